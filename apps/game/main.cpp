@@ -1,0 +1,7 @@
+// The game: serves the browser front end on loopback.
+#include <cstdio>
+
+int main() {
+    std::puts("tavrinhollow: not built yet");
+    return 2;
+}

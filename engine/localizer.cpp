@@ -1,0 +1,131 @@
+#include "engine/localizer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <stdexcept>
+
+namespace eng {
+namespace {
+nlohmann::json ReadJson(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error("cannot read " + file.string());
+    try {
+        return nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(file.string() + ": " + e.what());
+    }
+}
+}  // namespace
+
+void Localizer::Load(const std::filesystem::path& langDir) {
+    languages_.clear();
+    texts_.clear();
+    current_ = 0;
+    std::vector<std::pair<int, Language>> found;
+    if (!std::filesystem::is_directory(langDir))
+        throw std::runtime_error("language folder missing: " + langDir.string());
+    std::vector<std::filesystem::path> dirs;
+    for (const auto& e : std::filesystem::directory_iterator(langDir))
+        if (e.is_directory()) dirs.push_back(e.path());
+    std::sort(dirs.begin(), dirs.end());
+    for (const auto& dir : dirs) {
+        auto metaFile = dir / "language.json";
+        if (!std::filesystem::exists(metaFile)) continue;
+        nlohmann::json meta = ReadJson(metaFile);
+        Language lang;
+        try {
+            lang.code = meta.at("code").get<std::string>();
+            lang.englishName = meta.at("englishName").get<std::string>();
+            lang.nativeName = meta.at("nativeName").get<std::string>();
+            found.push_back({meta.value("order", 1000), lang});
+        } catch (const nlohmann::json::exception& e) {
+            throw std::runtime_error(metaFile.string() + ": " + e.what());
+        }
+        auto& texts = texts_[lang.code];
+        std::vector<std::filesystem::path> files;
+        for (const auto& f : std::filesystem::directory_iterator(dir))
+            if (f.path().extension() == ".json" && f.path().filename() != "language.json")
+                files.push_back(f.path());
+        std::sort(files.begin(), files.end());
+        for (const auto& f : files) {
+            nlohmann::json j = ReadJson(f);
+            if (!j.is_object()) throw std::runtime_error(f.string() + ": not an object of texts");
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                if (!it.value().is_string())
+                    throw std::runtime_error(f.string() + ": text of '" + it.key() +
+                                             "' is not a string");
+                if (!texts.emplace(it.key(), it.value().get<std::string>()).second)
+                    throw std::runtime_error(f.string() + ": key '" + it.key() +
+                                             "' given twice in " + lang.code);
+            }
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& f : found) languages_.push_back(f.second);
+    if (languages_.empty()) throw std::runtime_error("no language under " + langDir.string());
+}
+
+std::string Localizer::Text(std::string_view key) const {
+    if (keysAsTexts_) return std::string(key);
+    const auto& texts = texts_.find(Current().code)->second;
+    auto it = texts.find(key);
+    return it == texts.end() ? std::string() : it->second;
+}
+
+bool Localizer::Has(std::string_view key) const {
+    if (keysAsTexts_) return true;
+    const auto& texts = texts_.find(Current().code)->second;
+    return texts.find(key) != texts.end();
+}
+
+bool Localizer::IsSupported(std::string_view code) const {
+    return std::any_of(languages_.begin(), languages_.end(),
+                       [&](const Language& l) { return l.code == code; });
+}
+
+std::string Localizer::DeviceLanguageCode() const {
+    std::string v = deviceOverride_;
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        if (!v.empty()) break;
+        if (const char* e = std::getenv(name)) v = e;
+    }
+    // "zh_CN.UTF-8" or "zh-CN:en" -> "zh"
+    auto cut = v.find_first_of("_-.:@");
+    if (cut != std::string::npos) v = v.substr(0, cut);
+    if (v.empty() || v == "C" || v == "POSIX") v = "en";
+    return v;
+}
+
+std::optional<Language> Localizer::DeviceLanguageIfSupported() const {
+    std::string code = DeviceLanguageCode();
+    for (const auto& l : languages_)
+        if (l.code == code) return l;
+    return std::nullopt;
+}
+
+const Language& Localizer::Current() const {
+    if (languages_.empty()) throw std::logic_error("Localizer used before Load");
+    return languages_[current_];
+}
+
+void Localizer::SwitchTo(std::string_view code) {
+    for (size_t i = 0; i < languages_.size(); ++i)
+        if (languages_[i].code == code) current_ = i;
+}
+
+std::vector<std::string> Localizer::MissingKeys() const {
+    std::set<std::string> all;
+    for (const auto& [code, texts] : texts_)
+        for (const auto& [k, v] : texts) all.insert(k);
+    std::vector<std::string> out;
+    for (const auto& [code, texts] : texts_)
+        for (const auto& k : all)
+            if (texts.find(k) == texts.end()) out.push_back(code + ": " + k);
+    return out;
+}
+
+}  // namespace eng
