@@ -129,8 +129,13 @@ public:
     uint32_t WireMask() const override { return kWireToggle; }
     void WriteWire(nlohmann::json& c) const override;
 
+protected:
+    void OnGone() override;
+
 private:
     friend class ToggleGroup;
+    friend class Scene;
+    friend class SceneLoader;
     void Notify(bool value);
     bool isOn_ = false;
     bool interactable_ = true;
@@ -149,11 +154,16 @@ public:
     const std::vector<Toggle*>& Toggles() const { return toggles_; }
     Toggle* FirstOn() const;
 
+protected:
+    void OnGone() override;
+
     uint32_t WireMask() const override { return kWireGroup; }
     void WriteWire(nlohmann::json& c) const override;
 
 private:
     friend class Toggle;
+    friend class Scene;
+    friend class SceneLoader;
     bool allowSwitchOff_ = false;
     std::vector<Toggle*> toggles_;
 };
@@ -216,6 +226,8 @@ public:
     void RemoveAllListeners() { changed_.clear(), endEdit_.clear(); }
     // A player typed a whole text and ended the edit.
     void PlayerType(std::string text);
+    // Makes sure the label child "Text" exists and mirrors the value.
+    void EnsureLabel();
 
     uint32_t WireMask() const override { return kWireInput; }
     void WriteWire(nlohmann::json& c) const override;

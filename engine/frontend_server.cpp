@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <httplib.h>
+#include <sys/socket.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
@@ -164,6 +165,12 @@ bool FrontendServer::Start(std::string* error) {
     http_->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     http_->set_payload_max_length(64 * 1024);
     http_->set_keep_alive_timeout(5);
+    // Address reuse only: sharing the port with another listener (the library's default) would
+    // let a second run take half of this run's connections.
+    http_->set_socket_options([](int sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     Route();
 
     const char* host = "127.0.0.1";
@@ -181,6 +188,8 @@ bool FrontendServer::Start(std::string* error) {
         port_ = options_.port;
     }
     thread_ = std::thread([this] { http_->listen_after_bind(); });
+    // A stop that came before the accept loop began would be lost: wait until it runs.
+    for (int i = 0; i < 5000 && !http_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

@@ -27,6 +27,7 @@ class Routine {
 public:
     struct promise_type {
         double resumeAt = 0;
+        int64_t frame = 0;
         std::function<bool()> until;
         std::exception_ptr error;
         Routines* owner = nullptr;
@@ -94,7 +95,12 @@ public:
     // Ends every routine (safe from inside a routine: the running ones end when they yield).
     void StopAll();
     int Count() const;
-    void SetTime(double now) { now_ = now; }
+    // A new frame at game time `now`.
+    void SetTime(double now) {
+        now_ = now;
+        ++frame_;
+    }
+    int64_t FrameIndex() const { return frame_; }
     double Time() const { return now_; }
 
 private:
@@ -107,6 +113,7 @@ private:
     void Sweep();
     std::vector<std::shared_ptr<Entry>> entries_;
     double now_ = 0;
+    int64_t frame_ = 0;
     int depth_ = 0;
 };
 

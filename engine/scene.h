@@ -92,6 +92,8 @@ protected:
     bool Usable(std::string_view what) const;
     // Called when the component is put on an object (also for copies).
     virtual void OnAttached() {}
+    // Called when its object leaves the scene (it may still be held by a NodeRef).
+    virtual void OnGone() {}
 
 private:
     friend class Node;
@@ -194,6 +196,7 @@ public:
 private:
     friend class Scene;
     friend class Component;
+    friend class SceneLoader;
     Node* FindImpl(std::string_view path, bool expected) const;
 
     Scene* scene_;
@@ -271,6 +274,8 @@ public:
     void RunDestroyTimers();
     void EndFrame();
     bool HasPendingStarts() const { return !pendingStarts_.empty(); }
+    // Forgets what changed so far (the page gets a snapshot next).
+    void ResetChanges();
 
     // The page's view. Snapshot: the whole tree as a "scene" message (call TakeChanges first
     // so nothing is sent twice). TakeChanges: one "changes" message, or nothing when idle.
@@ -331,8 +336,12 @@ private:
     uint64_t batch_ = 1;
     int64_t seq_ = 0;
     std::vector<int> dirty_;
-    std::vector<nlohmann::json> events_;  // "add"/"remove" in order, plus pushed ops
-    std::vector<int> addedIds_;
+    struct Event {
+        enum Kind { kAdd, kRemove, kOp } kind;
+        int id;
+        nlohmann::json op;
+    };
+    std::vector<Event> events_;  // adds, removes and pushed ops, in order
 };
 
 }  // namespace eng

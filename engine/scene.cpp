@@ -1,0 +1,567 @@
+#include "engine/scene.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/log.h"
+
+namespace eng {
+
+using nlohmann::json;
+
+// ---------------------------------------------------------------- Component
+
+void Component::RemoveSelf() {
+    if (removed_ || !node_) return;
+    removed_ = true;
+    if (node_->gone_ || !node_->scene_) return;
+    node_->pendingComponentRemoval_ = true;
+    node_->scene_->componentRemovals_.push_back(node_->Ref());
+}
+
+void Component::Changed() {
+    if (node_) node_->MarkChanged(WireMask());
+}
+
+bool Component::Usable(std::string_view what) const {
+    if (!node_) return true;  // not on an object yet
+    return node_->Usable(what);
+}
+
+// ---------------------------------------------------------------- Node
+
+Node::Node(Scene* scene, std::string name) : scene_(scene), name_(std::move(name)) {}
+Node::~Node() = default;
+
+bool Node::Usable(std::string_view what) const {
+    if (!gone_) return true;
+    Log("use of a destroyed object: " + name_ + " (" + std::string(what) + ")");
+    return false;
+}
+
+void Node::MarkChanged(uint32_t wireBits) {
+    if (gone_ || id_ == 0 || wireBits == 0) return;
+    dirtyBits_ |= wireBits;
+    scene_->MarkDirty(this);
+}
+
+void Node::SetName(std::string name) {
+    if (!Usable("SetName") || name == name_) return;
+    name_ = std::move(name);
+    if (id_ == 0) return;
+    dirtyName_ = true;
+    scene_->MarkDirty(this);
+}
+
+void Node::SetActive(bool active) {
+    if (!Usable("SetActive") || active == active_) return;
+    active_ = active;
+    if (id_ == 0) return;
+    dirtyActive_ = true;
+    scene_->MarkDirty(this);
+    scene_->NoteActivity();
+}
+
+bool Node::ActiveInHierarchy() const {
+    if (gone_) return false;
+    for (const Node* n = this; n; n = n->parent_)
+        if (!n->active_) return false;
+    return true;
+}
+
+Node* Node::Child(int index) const {
+    if (!Usable("Child")) return nullptr;
+    if (index < 0 || index >= ChildCount()) {
+        Log("child index " + std::to_string(index) + " out of range under " + Path());
+        return nullptr;
+    }
+    return children_[static_cast<size_t>(index)].get();
+}
+
+Node* Node::Find(std::string_view path) const { return FindImpl(path, true); }
+Node* Node::TryFind(std::string_view path) const { return FindImpl(path, false); }
+
+Node* Node::FindImpl(std::string_view path, bool expected) const {
+    if (!Usable("Find")) return nullptr;
+    const Node* cur = this;
+    size_t pos = 0;
+    while (cur && pos <= path.size()) {
+        size_t slash = path.find('/', pos);
+        std::string_view seg = path.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
+        if (!seg.empty()) {
+            const Node* live = nullptr;
+            const Node* dying = nullptr;
+            for (const auto& c : cur->children_) {
+                if (c->name_ != seg) continue;
+                if (!c->destroyMarked_) {
+                    live = c.get();
+                    break;
+                }
+                if (!dying) dying = c.get();
+            }
+            cur = live ? live : dying;
+        }
+        if (slash == std::string_view::npos) break;
+        pos = slash + 1;
+    }
+    if (cur) return const_cast<Node*>(cur);
+    if (expected) {
+        std::string full = Path() + "/" + std::string(path);
+        Log("missing scene object: " + full);
+        if (scene_ && scene_->strict_) throw LookupError("missing scene object: " + full);
+    }
+    return nullptr;
+}
+
+Component* Node::AddComponent(std::unique_ptr<Component> c) {
+    if (!c || !Usable("AddComponent")) return nullptr;
+    Component* raw = c.get();
+    raw->node_ = this;
+    components_.push_back(std::move(c));
+    raw->OnAttached();
+    if (id_ != 0) {
+        scene_->pendingStarts_.push_back({weak_from_this(), raw});
+        scene_->NoteActivity();
+        MarkChanged(raw->WireMask());
+    }
+    return raw;
+}
+
+Node* Node::CreateChild(std::string name) {
+    if (!Usable("CreateChild")) return nullptr;
+    NodeRef child = scene_->NewNode(std::move(name), id_ == 0);
+    scene_->Attach(child, this);
+    return child.get();
+}
+
+void Node::SetParent(Node* parent) {
+    if (!Usable("SetParent") || !parent || !parent->Usable("SetParent")) return;
+    if (parent_ == nullptr || (id_ == 0) != (parent->id_ == 0)) {
+        Log("cannot move " + Path() + " under " + parent->Path());
+        return;
+    }
+    for (const Node* p = parent; p; p = p->parent_)
+        if (p == this) {
+            Log("cannot move " + Path() + " under its own child");
+            return;
+        }
+    NodeRef self = Ref();
+    auto& sib = parent_->children_;
+    sib.erase(std::find(sib.begin(), sib.end(), self));
+    if (id_ != 0 && addedBatch_ != scene_->batch_)
+        scene_->events_.push_back({Scene::Event::kRemove, id_, {}});
+    parent_ = nullptr;
+    scene_->Attach(self, parent);
+}
+
+void Node::Destroy() {
+    if (scene_ && !gone_) scene_->Destroy(this);
+    else Usable("Destroy");
+}
+
+bool Node::MarkedForDestroy() const {
+    for (const Node* n = this; n; n = n->parent_)
+        if (n->destroyMarked_) return true;
+    return false;
+}
+
+std::string Node::Path() const {
+    std::vector<const Node*> chain;
+    for (const Node* n = this; n; n = n->parent_) chain.push_back(n);
+    std::string out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!out.empty()) out += '/';
+        out += (*it)->name_;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- Scene
+
+Scene::Scene(std::string rootName) { root_ = NewNode(std::move(rootName), false); }
+
+Scene::~Scene() {
+    // Objects still held by the game through a NodeRef outlive the scene: make them inert.
+    std::vector<Node*> stack{root_.get()};
+    for (auto& [k, d] : detached_) stack.push_back(d.get());
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        for (const auto& c : n->children_) stack.push_back(c.get());
+        n->gone_ = true;
+        n->parent_ = nullptr;
+        n->scene_ = nullptr;
+    }
+    pendingStarts_.clear();
+}
+
+NodeRef Scene::NewNode(std::string name, bool detached) {
+    auto n = std::make_shared<Node>(this, std::move(name));
+    if (!detached) {
+        n->id_ = nextId_++;
+        byId_[n->id_] = n.get();
+        n->addedBatch_ = batch_;
+    }
+    return n;
+}
+
+void Scene::Attach(const NodeRef& child, Node* parent) {
+    child->parent_ = parent;
+    parent->children_.push_back(child);
+    if (child->id_ != 0) {
+        child->addedBatch_ = batch_;
+        events_.push_back({Event::kAdd, child->id_, {}});
+        NoteActivity();
+    }
+}
+
+void Scene::MarkDirty(Node* n) {
+    if (n->inDirtyList_) return;
+    n->inDirtyList_ = true;
+    dirty_.push_back(n->id_);
+}
+
+void Scene::QueueStarts(Node* n) {
+    for (const auto& c : n->components_)
+        if (!c->started_ && !c->removed_) pendingStarts_.push_back({n->weak_from_this(), c.get()});
+    for (const auto& ch : n->children_) QueueStarts(ch.get());
+    NoteActivity();
+}
+
+Node* Scene::ById(int id) const {
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+Node* Scene::FindAnywhere(std::string_view name) const {
+    std::vector<Node*> stack{root_.get()};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (!n->active_) continue;
+        if (n->name_ == name) return n;
+        for (auto it = n->children_.rbegin(); it != n->children_.rend(); ++it) stack.push_back(it->get());
+    }
+    return nullptr;
+}
+
+const Node* Scene::Template(std::string_view name) {
+    return LoadDetached(dir_ / templatesDir_ / (std::string(name) + ".json"), "template:" + std::string(name));
+}
+
+const Node* Scene::Prefab(std::string_view path) {
+    std::filesystem::path rel(std::string(path) + ".json");
+    bool bad = path.empty() || rel.is_absolute();
+    for (const auto& part : rel)
+        if (part == "..") bad = true;
+    if (bad) {
+        Log("refused prefab path: " + std::string(path));
+        return nullptr;
+    }
+    return LoadDetached(dir_ / rel, "prefab:" + std::string(path));
+}
+
+Node* Scene::Instantiate(const Node& tmpl, Node* parent) {
+    if (!tmpl.Usable("Instantiate") || !parent || !parent->Usable("Instantiate")) return nullptr;
+    if (parent->id_ == 0) {
+        Log("cannot copy " + tmpl.name_ + " under a template object");
+        return nullptr;
+    }
+    std::vector<std::pair<const Node*, Node*>> map;
+    NodeRef copy = CloneTree(tmpl, nullptr, false, map);
+    copy->name_ += "(Clone)";
+    // Toggles of the copy join the copy's own groups; a group outside the template is kept.
+    for (auto& [src, dst] : map) {
+        for (size_t i = 0; i < src->components_.size(); ++i) {
+            auto* st = dynamic_cast<Toggle*>(src->components_[i].get());
+            if (!st || !st->group_) continue;
+            Toggle* dt = nullptr;
+            // Components were cloned in order, skipping removed ones.
+            size_t k = 0;
+            for (const auto& c : src->components_) {
+                if (c->removed_) continue;
+                if (c.get() == st) break;
+                ++k;
+            }
+            if (k < dst->components_.size()) dt = dynamic_cast<Toggle*>(dst->components_[k].get());
+            if (!dt) continue;
+            ToggleGroup* g = st->group_;
+            const Node* gnode = g->GetNode();
+            for (auto& [s2, d2] : map)
+                if (s2 == gnode) {
+                    g = d2->Get<ToggleGroup>();
+                    break;
+                }
+            if (g && g->GetNode() && g->GetNode()->id_ != 0) {
+                dt->group_ = g;
+                g->toggles_.push_back(dt);
+            }
+        }
+    }
+    Attach(copy, parent);
+    QueueStarts(copy.get());
+    return copy.get();
+}
+
+NodeRef Scene::CloneTree(const Node& src, Node* newParent, bool detached,
+                         std::vector<std::pair<const Node*, Node*>>& map) {
+    NodeRef n = NewNode(src.name_, detached);
+    n->active_ = src.active_;
+    n->localPosition = src.localPosition;
+    n->localScale = src.localScale;
+    n->anchorMin = src.anchorMin;
+    n->anchorMax = src.anchorMax;
+    n->parent_ = newParent;
+    map.emplace_back(&src, n.get());
+    for (const auto& c : src.components_) {
+        if (c->removed_) continue;
+        auto cc = c->Clone();
+        cc->node_ = n.get();
+        n->components_.push_back(std::move(cc));
+    }
+    for (const auto& ch : src.children_) {
+        if (ch->destroyMarked_) continue;
+        n->children_.push_back(CloneTree(*ch, n.get(), detached, map));
+    }
+    for (const auto& c : n->components_) c->OnAttached();
+    return n;
+}
+
+void Scene::Destroy(Node* node) {
+    if (!node || !node->Usable("Destroy")) return;
+    if (node->id_ == 0 || node == root_.get()) {
+        Log("refused to destroy " + node->Path());
+        return;
+    }
+    if (node->destroyMarked_) return;
+    node->destroyMarked_ = true;
+    destroyQueue_.push_back(node->Ref());
+}
+
+void Scene::DestroyAfter(Node* node, float seconds) {
+    if (!node || !node->Usable("DestroyAfter")) return;
+    timers_.push_back({node->weak_from_this(), now_ + static_cast<double>(seconds)});
+}
+
+void Scene::RegisterMethod(std::string name, SceneMethod method) { methods_[std::move(name)] = std::move(method); }
+
+void Scene::CallMethod(const std::string& name, const std::string& arg) {
+    auto it = methods_.find(name);
+    if (it == methods_.end()) {
+        Log("no controller method bound as " + name);
+        if (strict_) throw LookupError("no controller method bound as " + name);
+        return;
+    }
+    SceneMethod m = it->second;  // the method may re-register
+    m(arg);
+}
+
+void Scene::RunPendingStarts() {
+    if (pendingStarts_.empty() || startsCheckedEpoch_ == activityEpoch_) return;
+    startsCheckedEpoch_ = activityEpoch_;
+    std::vector<PendingStart> work;
+    work.swap(pendingStarts_);
+    std::vector<PendingStart> keep;
+    for (auto& p : work) {
+        NodeRef n = p.node.lock();
+        if (!n || n->gone_) continue;
+        Component* c = p.component;
+        if (c->removed_ || c->started_) continue;
+        if (!n->ActiveInHierarchy()) {
+            keep.push_back(p);
+            continue;
+        }
+        c->started_ = true;
+        c->Start();
+    }
+    // Starts may have queued more; keep the order: those waiting first.
+    keep.insert(keep.end(), pendingStarts_.begin(), pendingStarts_.end());
+    pendingStarts_.swap(keep);
+    if (!componentRemovals_.empty()) EndFrame();
+}
+
+void Scene::RunDestroyTimers() {
+    if (timers_.empty()) return;
+    std::vector<Timer> due;
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        if (it->node.expired()) {
+            it = timers_.erase(it);
+        } else if (now_ + 1e-6 >= it->at) {
+            due.push_back(*it);
+            it = timers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& t : due)
+        if (NodeRef n = t.node.lock(); n && !n->gone_) Destroy(n.get());
+}
+
+void Scene::Unregister(Node* n) {
+    n->gone_ = true;
+    byId_.erase(n->id_);
+    for (const auto& c : n->components_) c->OnGone();
+    for (const auto& ch : n->children_) Unregister(ch.get());
+    for (const auto& ch : n->children_) ch->parent_ = nullptr;
+}
+
+void Scene::EndFrame() {
+    // Components that removed themselves.
+    if (!componentRemovals_.empty()) {
+        std::vector<NodeRef> work;
+        work.swap(componentRemovals_);
+        for (auto& n : work) {
+            if (!n->pendingComponentRemoval_) continue;
+            n->pendingComponentRemoval_ = false;
+            std::unordered_set<Component*> dead;
+            for (const auto& c : n->components_)
+                if (c->removed_) dead.insert(c.get());
+            std::erase_if(pendingStarts_, [&](const PendingStart& p) { return dead.count(p.component) > 0; });
+            std::erase_if(n->components_, [](const std::unique_ptr<Component>& c) { return c->removed_; });
+        }
+    }
+    if (destroyQueue_.empty()) return;
+    std::vector<NodeRef> work;
+    work.swap(destroyQueue_);
+    for (auto& n : work) {
+        if (n->gone_) continue;
+        bool underDying = false;
+        for (Node* p = n->parent_; p; p = p->parent_)
+            if (p->destroyMarked_) underDying = true;
+        if (underDying) continue;  // leaves with its dying parent
+        Node* parent = n->parent_;
+        if (n->addedBatch_ != batch_) events_.push_back({Event::kRemove, n->id_, {}});
+        Unregister(n.get());
+        n->parent_ = nullptr;
+        if (parent) {
+            auto& sib = parent->children_;
+            sib.erase(std::find(sib.begin(), sib.end(), n));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- change tracking
+
+json Scene::NodeJson(const Node& n) const {
+    json c = json::object();
+    for (const auto& comp : n.components_)
+        if (!comp->removed_ && comp->WireMask()) comp->WriteWire(c);
+    json children = json::array();
+    for (const auto& ch : n.children_) children.push_back(NodeJson(*ch));
+    return json{{"id", n.id_}, {"name", n.name_}, {"active", n.active_}, {"c", std::move(c)},
+                {"children", std::move(children)}};
+}
+
+json Scene::Snapshot() { return json{{"type", "scene"}, {"seq", ++seq_}, {"root", NodeJson(*root_)}}; }
+
+void Scene::ResetChanges() {
+    for (int id : dirty_)
+        if (Node* n = ById(id)) {
+            n->inDirtyList_ = false;
+            n->dirtyBits_ = 0;
+            n->dirtyActive_ = n->dirtyName_ = false;
+        }
+    dirty_.clear();
+    events_.clear();
+    ++batch_;
+}
+
+void Scene::PushOp(json op) { events_.push_back({Event::kOp, 0, std::move(op)}); }
+
+std::optional<json> Scene::TakeChanges() {
+    if (dirty_.empty() && events_.empty()) return std::nullopt;
+    auto fresh = [&](const Node* n) {
+        for (const Node* p = n; p; p = p->parent_)
+            if (p->addedBatch_ == batch_) return true;
+        return false;
+    };
+    json ops = json::array();
+    for (int id : dirty_) {
+        Node* n = ById(id);
+        if (!n) continue;
+        bool skip = fresh(n);
+        if (!skip) {
+            json op{{"op", "set"}, {"id", id}};
+            if (n->dirtyActive_) op["active"] = n->active_;
+            if (n->dirtyName_) op["name"] = n->name_;
+            if (n->dirtyBits_) {
+                json c = json::object();
+                for (const auto& comp : n->components_)
+                    if (!comp->removed_ && (comp->WireMask() & n->dirtyBits_)) comp->WriteWire(c);
+                if (!c.empty()) op["c"] = std::move(c);
+            }
+            if (op.size() > 2) ops.push_back(std::move(op));
+        }
+        n->inDirtyList_ = false;
+        n->dirtyBits_ = 0;
+        n->dirtyActive_ = n->dirtyName_ = false;
+    }
+    dirty_.clear();
+    std::unordered_set<int> added;
+    for (auto& e : events_) {
+        if (e.kind == Event::kOp) {
+            ops.push_back(std::move(e.op));
+        } else if (e.kind == Event::kRemove) {
+            ops.push_back(json{{"op", "remove"}, {"id", e.id}});
+        } else {
+            Node* n = ById(e.id);
+            if (!n || !n->parent_ || added.count(e.id)) continue;
+            if (fresh(n->parent_)) continue;  // its parent's "add" carries it
+            added.insert(e.id);
+            ops.push_back(json{{"op", "add"}, {"parent", n->parent_->id_}, {"node", NodeJson(*n)}});
+        }
+    }
+    events_.clear();
+    ++batch_;
+    if (ops.empty()) return std::nullopt;
+    return json{{"type", "changes"}, {"seq", ++seq_}, {"ops", std::move(ops)}};
+}
+
+std::string Scene::ApplyInput(const json& in) {
+    try {
+        std::string kind = in.at("kind").get<std::string>();
+        Node* n = ById(in.at("id").get<int>());
+        if (!n) return "no object with id " + in.at("id").dump();
+        std::string where = n->Path();
+        if (!n->ActiveInHierarchy()) return where + " is not active";
+        if (kind == "press") {
+            auto* b = n->Get<Button>();
+            if (!b) return where + " is not a button";
+            if (!b->Interactable()) return where + " is not interactable";
+            b->Invoke();
+            return "";
+        }
+        if (kind == "toggle") {
+            auto* t = n->Get<Toggle>();
+            if (!t) return where + " is not a toggle";
+            if (!t->PlayerSet(in.at("on").get<bool>())) return where + " is not interactable";
+            return "";
+        }
+        if (kind == "slide") {
+            auto* s = n->Get<Slider>();
+            if (!s) return where + " is not a slider";
+            s->SetValue(in.at("value").get<float>());
+            return "";
+        }
+        if (kind == "choose") {
+            auto* d = n->Get<Dropdown>();
+            if (!d) return where + " is not a drop-down";
+            int index = in.at("index").get<int>();
+            if (index < 0 || index >= static_cast<int>(d->Options().size()))
+                return where + " has no option " + std::to_string(index);
+            d->SetValue(index);
+            return "";
+        }
+        if (kind == "type") {
+            auto* f = n->Get<InputField>();
+            if (!f) return where + " is not an input field";
+            f->PlayerType(in.at("text").get<std::string>());
+            return "";
+        }
+        return "unknown input kind " + kind;
+    } catch (const json::exception& e) {
+        return std::string("malformed input: ") + e.what();
+    }
+}
+
+}  // namespace eng
