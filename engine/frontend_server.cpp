@@ -1,0 +1,366 @@
+#include "engine/frontend_server.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <httplib.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include "engine/log.h"
+
+namespace eng {
+
+namespace fs = std::filesystem;
+
+std::string NewSessionToken() {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+        // Without a sound random source no page could be trusted: refuse to serve at all.
+        throw std::runtime_error("no random source for the session token");
+    }
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::string CheckInputMessage(const nlohmann::json& msg) {
+    if (!msg.is_object()) return "an input is a JSON object";
+    auto kind = msg.find("kind");
+    if (kind == msg.end() || !kind->is_string()) return "missing \"kind\"";
+    const std::string k = *kind;
+    auto needs = [&](const char* field, auto check, const char* what) -> std::string {
+        auto it = msg.find(field);
+        if (it == msg.end() || !check(*it)) return std::string("\"") + field + "\" must be " + what;
+        return "";
+    };
+    auto isId = [](const nlohmann::json& v) { return v.is_number_integer(); };
+    auto isBool = [](const nlohmann::json& v) { return v.is_boolean(); };
+    auto isNumber = [](const nlohmann::json& v) { return v.is_number(); };
+    auto isString = [](const nlohmann::json& v) { return v.is_string(); };
+    std::string err;
+    if (k == "press") return needs("id", isId, "an integer");
+    if (k == "toggle") {
+        err = needs("id", isId, "an integer");
+        return err.empty() ? needs("on", isBool, "true or false") : err;
+    }
+    if (k == "slide") {
+        err = needs("id", isId, "an integer");
+        return err.empty() ? needs("value", isNumber, "a number") : err;
+    }
+    if (k == "choose") {
+        err = needs("id", isId, "an integer");
+        return err.empty() ? needs("index", isId, "an integer") : err;
+    }
+    if (k == "type") {
+        err = needs("id", isId, "an integer");
+        return err.empty() ? needs("text", isString, "a string") : err;
+    }
+    if (k == "back") return "";
+    if (k == "pause") return needs("paused", isBool, "true or false");
+    return "unknown kind \"" + k + "\"";
+}
+
+namespace {
+
+const char* ContentType(const fs::path& p) {
+    const std::string ext = p.extension().string();
+    if (ext == ".html") return "text/html; charset=utf-8";
+    if (ext == ".js") return "text/javascript; charset=utf-8";
+    if (ext == ".css") return "text/css; charset=utf-8";
+    if (ext == ".json") return "application/json";
+    if (ext == ".png") return "image/png";
+    if (ext == ".svg") return "image/svg+xml";
+    if (ext == ".ogg") return "audio/ogg";
+    if (ext == ".mp3") return "audio/mpeg";
+    if (ext == ".woff2") return "font/woff2";
+    return "application/octet-stream";
+}
+
+// A request path maps into the web folder only through plain segments: no "..", no dot
+// files, no backslashes, nothing that could leave the folder.
+bool SafeRelative(const std::string& path, fs::path* out) {
+    if (path.empty() || path.size() > 512) return false;
+    fs::path rel;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string seg = path.substr(start, end - start);
+        if (seg.empty() || seg[0] == '.') return false;
+        for (unsigned char ch : seg) {
+            if (ch < 0x20 || ch == '\\' || ch == ':' || ch == 0x7f) return false;
+        }
+        rel /= seg;
+        start = end + 1;
+    }
+    *out = rel;
+    return true;
+}
+
+bool ReadFile(const fs::path& p, std::string* out) {
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) return false;
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    *out = ss.str();
+    return true;
+}
+
+void Refuse(httplib::Response& res, int status, const std::string& why) {
+    res.status = status;
+    res.set_content(why + "\n", "text/plain; charset=utf-8");
+}
+
+}  // namespace
+
+FrontendServer::FrontendServer(FrontendServerOptions options) : options_(std::move(options)) {
+    if (options_.token.empty()) options_.token = NewSessionToken();
+}
+
+FrontendServer::~FrontendServer() { Stop(); }
+
+std::string FrontendServer::Address() const {
+    return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + options_.token;
+}
+
+bool FrontendServer::Authorised(const std::string& host, const std::string& token) const {
+    // The Host check keeps pages of other sites (through a name that resolves to loopback) out.
+    if (host != "127.0.0.1:" + std::to_string(port_)) return false;
+    const std::string& want = options_.token;
+    return token.size() == want.size() && CRYPTO_memcmp(token.data(), want.data(), want.size()) == 0;
+}
+
+void FrontendServer::ScanMedia() {
+    nlohmann::json media = {{"sprites", nlohmann::json::array()}, {"audio", nlohmann::json::array()}};
+    for (const char* folder : {"sprites", "audio"}) {
+        const fs::path base = options_.webRoot / folder;
+        std::error_code ec;
+        if (!fs::is_directory(base, ec)) continue;
+        std::vector<std::string> files;
+        for (auto it = fs::recursive_directory_iterator(base, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_regular_file(ec)) files.push_back(fs::relative(it->path(), base, ec).generic_string());
+        }
+        std::sort(files.begin(), files.end());
+        for (auto& f : files) media[folder].push_back(f);
+    }
+    mediaJson_ = media.dump();
+}
+
+bool FrontendServer::Start(std::string* error) {
+    ScanMedia();
+    http_ = std::make_unique<httplib::Server>();
+    // Each open page holds one worker for its event stream; keep room for the requests.
+    const std::size_t workers = options_.maxPages + 8;
+    http_->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    http_->set_payload_max_length(64 * 1024);
+    http_->set_keep_alive_timeout(5);
+    Route();
+
+    const char* host = "127.0.0.1";
+    if (options_.port == 0) {
+        port_ = http_->bind_to_any_port(host);
+        if (port_ <= 0) {
+            if (error) *error = "cannot bind a port on 127.0.0.1";
+            return false;
+        }
+    } else {
+        if (!http_->bind_to_port(host, options_.port)) {
+            if (error) *error = "cannot bind 127.0.0.1:" + std::to_string(options_.port) + " (is it in use?)";
+            return false;
+        }
+        port_ = options_.port;
+    }
+    thread_ = std::thread([this] { http_->listen_after_bind(); });
+    return true;
+}
+
+void FrontendServer::Route() {
+    auto& svr = *http_;
+    svr.set_default_headers({{"X-Content-Type-Options", "nosniff"},
+                             {"Referrer-Policy", "no-referrer"},
+                             {"Cache-Control", "no-store"}});
+
+    svr.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (!Authorised(req.get_header_value("Host"), req.get_param_value("token"))) {
+            Refuse(res, 403, "Forbidden: open the address the game printed.");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+
+    auto serveIndex = [this](const httplib::Request&, httplib::Response& res) {
+        std::string html;
+        if (!ReadFile(options_.webRoot / "index.html", &html)) return Refuse(res, 404, "Not found");
+        // The page's own files are fetched with the token too; the token is plain hex.
+        const std::string mark = "__TOKEN__";
+        for (std::size_t at = html.find(mark); at != std::string::npos; at = html.find(mark, at)) {
+            html.replace(at, mark.size(), options_.token);
+            at += options_.token.size();
+        }
+        res.set_content(html, "text/html; charset=utf-8");
+    };
+    svr.Get("/", serveIndex);
+    svr.Get("/index.html", serveIndex);
+
+    svr.Get("/media", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(mediaJson_, "application/json");
+    });
+
+    svr.Post("/input", [this](const httplib::Request& req, httplib::Response& res) {
+        nlohmann::json msg = nlohmann::json::parse(req.body, nullptr, false);
+        if (msg.is_discarded()) return Refuse(res, 400, "Bad input: not JSON");
+        const std::string why = CheckInputMessage(msg);
+        if (!why.empty()) return Refuse(res, 400, "Bad input: " + why);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) return Refuse(res, 503, "The game is stopping");
+        if (inputs_.size() >= options_.maxQueuedInputs) return Refuse(res, 503, "Busy, try again");
+        inputs_.push_back(std::move(msg));
+        res.status = 204;
+    });
+
+    svr.Get("/events", [this](const httplib::Request&, httplib::Response& res) {
+        auto page = std::make_shared<Page>();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_) return Refuse(res, 503, "The game is stopping");
+            std::size_t open = std::count_if(pages_.begin(), pages_.end(),
+                                             [](const auto& p) { return !p->closed; });
+            if (open >= options_.maxPages) return Refuse(res, 503, "Too many pages open");
+            pages_.push_back(page);
+        }
+        res.set_header("X-Accel-Buffering", "no");
+        res.set_chunked_content_provider(
+            "text/event-stream",
+            [this, page](std::size_t, httplib::DataSink& sink) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                const bool woke = wake_.wait_for(lock, options_.keepAlive, [&] {
+                    return !page->out.empty() || stopping_;
+                });
+                if (!woke) {
+                    lock.unlock();
+                    static const char ping[] = ": ping\n\n";
+                    return sink.write(ping, sizeof ping - 1);
+                }
+                std::string chunk;
+                while (!page->out.empty()) {
+                    chunk += "data: ";
+                    chunk += page->out.front();
+                    chunk += "\n\n";
+                    page->out.pop_front();
+                }
+                const bool last = stopping_;
+                lock.unlock();
+                bool ok = chunk.empty() || sink.write(chunk.data(), chunk.size());
+                if (last || !ok) {
+                    if (ok) sink.done();
+                    std::lock_guard<std::mutex> relock(mutex_);
+                    page->closed = true;
+                    drained_.notify_all();
+                }
+                return ok;
+            },
+            [this, page](bool) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                page->closed = true;
+                page->out.clear();
+                pages_.erase(std::remove(pages_.begin(), pages_.end(), page), pages_.end());
+                drained_.notify_all();
+            });
+    });
+
+    svr.Get(R"(/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        fs::path rel;
+        if (!SafeRelative(req.matches[1].str(), &rel)) return Refuse(res, 404, "Not found");
+        std::string body;
+        if (!ReadFile(options_.webRoot / rel, &body)) return Refuse(res, 404, "Not found");
+        res.set_content(body, ContentType(rel));
+    });
+}
+
+std::vector<nlohmann::json> FrontendServer::TakeInputs() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<nlohmann::json> out(std::make_move_iterator(inputs_.begin()),
+                                    std::make_move_iterator(inputs_.end()));
+    inputs_.clear();
+    return out;
+}
+
+bool FrontendServer::WantsSnapshot() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::any_of(pages_.begin(), pages_.end(), [](const auto& p) { return !p->live && !p->closed; });
+}
+
+void FrontendServer::Enqueue(const std::shared_ptr<Page>& page, const std::string& message) {
+    page->out.push_back(message);
+    bytesQueued_ += message.size();
+}
+
+void FrontendServer::SendSnapshot(const std::string& message, bool toEveryPage) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& p : pages_) {
+        if (p->closed || (p->live && !toEveryPage)) continue;
+        // A page that gets a fresh scene drops whatever older changes it had not yet received.
+        p->out.clear();
+        Enqueue(p, message);
+        p->live = true;
+    }
+    wake_.notify_all();
+}
+
+void FrontendServer::SendChanges(const std::string& message) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool any = false;
+    for (auto& p : pages_) {
+        if (p->closed || !p->live) continue;
+        Enqueue(p, message);
+        any = true;
+    }
+    if (any) wake_.notify_all();
+}
+
+void FrontendServer::SendFinalAndStop(const std::string& message, std::chrono::milliseconds timeout) {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (auto& p : pages_) {
+            if (!p->closed) Enqueue(p, message);
+        }
+        stopping_ = true;
+        wake_.notify_all();
+        drained_.wait_for(lock, timeout, [&] {
+            return std::all_of(pages_.begin(), pages_.end(), [](const auto& p) { return p->closed; });
+        });
+    }
+    Stop();
+}
+
+void FrontendServer::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        wake_.notify_all();
+    }
+    if (http_) http_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::size_t FrontendServer::BytesQueued() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytesQueued_;
+}
+
+std::size_t FrontendServer::PageCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::count_if(pages_.begin(), pages_.end(), [](const auto& p) { return !p->closed; });
+}
+
+}  // namespace eng

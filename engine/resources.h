@@ -1,0 +1,38 @@
+#pragma once
+// Read-only resources by path under the assets folder.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/components.h"
+
+namespace eng {
+
+class Resources {
+public:
+    explicit Resources(std::filesystem::path assetsDir) : dir_(std::move(assetsDir)) {}
+    const std::filesystem::path& Dir() const { return dir_; }
+
+    // A file under the assets folder by relative path ("item.bytes", "data/item.json").
+    // Paths leaving the folder ("..", absolute) are refused.
+    bool Exists(std::string_view path) const;
+    std::optional<std::string> Text(std::string_view path) const;
+    std::optional<std::vector<uint8_t>> Bytes(std::string_view path) const;
+    // "Sprites/Items/101": a .png/.webp/.jpg/.svg file; a missing one is a placeholder
+    // (path kept, exists false), never an error.
+    Sprite LoadSprite(std::string_view path) const;
+    // "Musics/bg": a .ogg/.mp3/.wav file; missing ones keep the path too.
+    AudioClip LoadClip(std::string_view path) const;
+    // The file for a relative path, or empty when the path is refused.
+    std::filesystem::path Resolve(std::string_view path) const;
+
+private:
+    std::optional<std::string> FindWithExtension(std::string_view path,
+                                                 std::initializer_list<const char*> exts) const;
+    std::filesystem::path dir_;
+};
+
+}  // namespace eng

@@ -1,0 +1,563 @@
+// Draws the game's scene tree and sends back what the player does.
+// The page holds no game rule: it renders what the scene says, applies the changes by node id
+// and posts inputs. Game text is never parsed as HTML: rich text is turned into DOM nodes.
+'use strict';
+
+(() => {
+  const token = new URLSearchParams(location.search).get('token') || '';
+  const auth = 'token=' + encodeURIComponent(token);
+  const stage = document.getElementById('stage');
+  const statusBox = document.getElementById('status');
+
+  const nodes = new Map();     // node id -> entry
+  let rootEntry = null;
+  let stopped = false;
+  let source = null;
+  let media = { sprites: new Set(), audio: new Set() };
+
+  // ---------------------------------------------------------------- inputs
+
+  // Inputs go out one at a time so that the game sees them in the order the player made them.
+  const outbox = [];
+  let sending = false;
+
+  function send(msg) {
+    if (stopped) return;
+    outbox.push(msg);
+    pump();
+  }
+
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+  async function pump() {
+    if (sending) return;
+    sending = true;
+    let failures = 0;
+    while (outbox.length && !stopped) {
+      try {
+        const r = await fetch('input?' + auth, {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json' },
+          body: JSON.stringify(outbox[0]),
+        });
+        if (r.status === 503 && failures < 50) { failures++; await sleep(50); continue; }
+        outbox.shift();
+        failures = 0;
+      } catch (e) {
+        if (++failures >= 3) { outbox.length = 0; break; }
+        await sleep(300);
+      }
+    }
+    sending = false;
+  }
+
+  // ---------------------------------------------------------------- rich text
+
+  const NAMED_COLORS = {
+    red: '#ff0000', green: '#008000', blue: '#0000ff', yellow: '#ffff00', white: '#ffffff',
+    black: '#000000', orange: '#ffa500', purple: '#800080', grey: '#808080', gray: '#808080',
+    cyan: '#00ffff', aqua: '#00ffff', magenta: '#ff00ff', fuchsia: '#ff00ff', brown: '#a52a2a',
+    lime: '#00ff00', navy: '#000080', olive: '#808000', silver: '#c0c0c0', teal: '#008080',
+    maroon: '#800000', darkblue: '#0000a0', lightblue: '#add8e6',
+  };
+
+  function cssColorFromTag(v) {
+    const s = v.trim().replace(/^"(.*)"$/, '$1');
+    if (/^#([0-9a-f]{3}|[0-9a-f]{4}|[0-9a-f]{6}|[0-9a-f]{8})$/i.test(s)) return s;
+    const named = NAMED_COLORS[s.toLowerCase()];
+    return named || null;
+  }
+
+  const TAG = /<(\/?)(color|b|i|size)(?:=([^<>]*))?>/gi;
+
+  // Appends `text` to `parent` as text nodes and styled spans. Tags that do not match or do not
+  // parse stay as literal text, so a stray "<" in a player's name shows as typed.
+  function renderRichText(parent, text) {
+    const stack = [{ el: parent, tag: null }];
+    const top = () => stack[stack.length - 1].el;
+    const literal = (s) => { if (s) top().appendChild(document.createTextNode(s)); };
+    let last = 0;
+    TAG.lastIndex = 0;
+    let m;
+    while ((m = TAG.exec(text)) !== null) {
+      literal(text.slice(last, m.index));
+      last = TAG.lastIndex;
+      const closing = m[1] === '/';
+      const tag = m[2].toLowerCase();
+      const arg = m[3];
+      if (closing) {
+        if (arg === undefined && stack.length > 1 && stack[stack.length - 1].tag === tag) stack.pop();
+        else literal(m[0]);
+        continue;
+      }
+      let span = null;
+      if (tag === 'b' || tag === 'i') {
+        if (arg === undefined) {
+          span = document.createElement(tag);
+        }
+      } else if (tag === 'color') {
+        const c = arg === undefined ? null : cssColorFromTag(arg);
+        if (c) { span = document.createElement('span'); span.style.color = c; }
+      } else if (tag === 'size') {
+        const n = arg === undefined ? NaN : Number(arg.trim());
+        if (Number.isFinite(n) && n > 0) {
+          span = document.createElement('span');
+          // Sizes are authored for a large canvas; keep them readable and inside the box.
+          span.style.fontSize = Math.min(48, Math.max(8, n * 0.6)) + 'px';
+        }
+      }
+      if (!span) { literal(m[0]); continue; }
+      top().appendChild(span);
+      stack.push({ el: span, tag });
+    }
+    literal(text.slice(last));
+  }
+
+  // ---------------------------------------------------------------- helpers
+
+  function cssColor(c, fallback) {
+    if (!Array.isArray(c) || c.length < 3) return fallback;
+    const ch = (v) => Math.round(Math.min(1, Math.max(0, Number(v) || 0)) * 255);
+    const a = c.length > 3 ? Math.min(1, Math.max(0, Number(c[3]) || 0)) : 1;
+    return `rgba(${ch(c[0])}, ${ch(c[1])}, ${ch(c[2])}, ${a})`;
+  }
+
+  // Resource paths become URL paths segment by segment; anything odd is treated as missing.
+  function mediaPath(p) {
+    if (typeof p !== 'string' || !p) return null;
+    const parts = p.split('/');
+    if (parts.some((s) => !s || s === '.' || s === '..')) return null;
+    return p;
+  }
+  const urlPath = (p) => p.split('/').map(encodeURIComponent).join('/');
+
+  function insertPart(e, part) {
+    // Component parts come before the child nodes so that children draw over them.
+    const firstChild = Array.from(e.el.children).find((c) => c.classList.contains('node'));
+    e.el.insertBefore(part, firstChild || null);
+  }
+
+  // ---------------------------------------------------------------- components
+
+  const renderers = {
+    text(e) {
+      const d = e.c.text;
+      let span = e.parts.text;
+      if (!span) { span = document.createElement('span'); span.className = 'text'; insertPart(e, span); e.parts.text = span; }
+      span.replaceChildren();
+      renderRichText(span, String(d.text ?? ''));
+      span.style.color = cssColor(d.color, '');
+      span.style.textAlign = ['left', 'center', 'right'].includes(d.align) ? d.align : '';
+    },
+
+    image(e) {
+      const d = e.c.image;
+      let layer = e.parts.image;
+      if (!layer) {
+        layer = document.createElement('div');
+        layer.className = 'img-layer';
+        insertPart(e, layer);
+        e.parts.image = layer;
+        e.el.classList.add('has-image');
+      }
+      const tint = cssColor(d.color, 'rgba(255,255,255,1)');
+      const path = mediaPath(d.sprite);
+      const file = path ? path + '.png' : null;
+      layer.replaceChildren();
+      if (file && media.sprites.has(file)) {
+        const url = `url("sprites/${urlPath(file)}?${auth}")`;
+        layer.classList.remove('placeholder');
+        layer.style.backgroundColor = '';
+        layer.style.backgroundImage = url;
+        const alpha = Array.isArray(d.color) && d.color.length > 3 ? Number(d.color[3]) : 1;
+        layer.style.opacity = String(Math.min(1, Math.max(0, alpha || 0)));
+        const white = Array.isArray(d.color) && d.color.slice(0, 3).every((v) => Number(v) >= 1);
+        if (!white) {
+          const overlay = document.createElement('div');
+          overlay.className = 'img-tint';
+          overlay.style.backgroundColor = cssColor([...(d.color || []).slice(0, 3), 1], 'transparent');
+          overlay.style.maskImage = url;
+          overlay.style.webkitMaskImage = url;
+          layer.appendChild(overlay);
+        }
+      } else {
+        // No picture: a box in the tint colour stands in for it.
+        layer.classList.toggle('placeholder', !!path);
+        layer.style.backgroundImage = '';
+        layer.style.opacity = '';
+        layer.style.backgroundColor = tint;
+      }
+      layer.classList.toggle('animated', !!d.animator);
+      if (path) layer.dataset.sprite = d.sprite; else delete layer.dataset.sprite;
+    },
+
+    button(e) {
+      const d = e.c.button;
+      e.el.classList.add('button');
+      e.el.setAttribute('role', 'button');
+      e.el.tabIndex = d.interactable === false ? -1 : 0;
+      e.el.setAttribute('aria-disabled', d.interactable === false ? 'true' : 'false');
+    },
+
+    toggle(e) {
+      const d = e.c.toggle;
+      e.el.classList.add('toggle');
+      e.el.setAttribute('role', 'checkbox');
+      e.el.tabIndex = d.interactable === false ? -1 : 0;
+      e.el.setAttribute('aria-checked', d.isOn ? 'true' : 'false');
+      e.el.setAttribute('aria-disabled', d.interactable === false ? 'true' : 'false');
+      e.el.classList.toggle('on', !!d.isOn);
+      let mark = e.parts.toggle;
+      if (!mark) { mark = document.createElement('span'); mark.className = 'toggle-mark'; insertPart(e, mark); e.parts.toggle = mark; }
+    },
+
+    group() {},
+
+    slider(e) {
+      const d = e.c.slider;
+      let bar = e.parts.slider;
+      if (!bar) {
+        bar = document.createElement('div');
+        bar.className = 'slider';
+        bar.setAttribute('role', 'slider');
+        bar.tabIndex = 0;
+        const fill = document.createElement('div');
+        fill.className = 'slider-fill';
+        bar.appendChild(fill);
+        insertPart(e, bar);
+        e.parts.slider = bar;
+        wireSlider(e, bar);
+      }
+      const min = Number(d.min) || 0, max = Number(d.max) || 0, v = Number(d.value) || 0;
+      const share = max > min ? Math.min(1, Math.max(0, (v - min) / (max - min))) : 0;
+      bar.firstChild.style.width = (share * 100) + '%';
+      bar.setAttribute('aria-valuemin', String(min));
+      bar.setAttribute('aria-valuemax', String(max));
+      bar.setAttribute('aria-valuenow', String(v));
+    },
+
+    dropdown(e) {
+      const d = e.c.dropdown;
+      let sel = e.parts.dropdown;
+      if (!sel) {
+        sel = document.createElement('select');
+        sel.className = 'dropdown';
+        sel.addEventListener('change', () => send({ kind: 'choose', id: e.id, index: sel.selectedIndex }));
+        sel.addEventListener('click', (ev) => ev.stopPropagation());
+        insertPart(e, sel);
+        e.parts.dropdown = sel;
+      }
+      const options = Array.isArray(d.options) ? d.options.map(String) : [];
+      const current = Array.from(sel.options).map((o) => o.textContent);
+      if (current.length !== options.length || current.some((t, i) => t !== options[i])) {
+        sel.replaceChildren(...options.map((t) => { const o = document.createElement('option'); o.textContent = t; return o; }));
+      }
+      sel.selectedIndex = Number.isInteger(d.value) && d.value >= 0 && d.value < options.length ? d.value : -1;
+    },
+
+    input(e) {
+      const d = e.c.input;
+      let field = e.parts.input;
+      if (!field) {
+        field = document.createElement('input');
+        field.className = 'input';
+        field.autocomplete = 'off';
+        field.spellcheck = false;
+        wireInput(e, field);
+        insertPart(e, field);
+        e.parts.input = field;
+      }
+      field.type = d.password ? 'password' : 'text';
+      // While the player is typing, the field keeps what they typed.
+      if (!(document.activeElement === field && field.dataset.dirty === '1')) field.value = String(d.text ?? '');
+    },
+
+    scroll(e) { e.el.classList.add('scroll'); },
+
+    layout(e) {
+      const d = e.c.layout || {};
+      const el = e.el;
+      for (const c of Array.from(el.classList)) {
+        if (c.startsWith('pos-') || c.startsWith('dir-') || e.extraClasses?.has(c)) el.classList.remove(c);
+      }
+      if (['fill', 'pop', 'top', 'bottom'].includes(d.pos)) el.classList.add('pos-' + d.pos);
+      if (['column', 'row', 'grid'].includes(d.dir)) el.classList.add('dir-' + d.dir);
+      e.extraClasses = new Set();
+      if (typeof d.cls === 'string') {
+        for (const c of d.cls.split(/\s+/)) {
+          if (/^[A-Za-z][A-Za-z0-9_-]*$/.test(c) && c !== 'node') { el.classList.add(c); e.extraClasses.add(c); }
+        }
+      }
+      el.style.width = ''; el.style.height = '';
+      if (Array.isArray(d.size)) {
+        const [w, h] = d.size.map(Number);
+        if (w > 0) el.style.width = w + 'px';
+        if (h > 0) el.style.height = h + 'px';
+        el.classList.toggle('sized', w > 0 || h > 0);
+      }
+    },
+  };
+
+  function wireSlider(e, bar) {
+    const valueAt = (clientX) => {
+      const d = e.c.slider;
+      const r = bar.getBoundingClientRect();
+      const share = r.width > 0 ? Math.min(1, Math.max(0, (clientX - r.left) / r.width)) : 0;
+      return Number(d.min) + share * (Number(d.max) - Number(d.min));
+    };
+    let dragging = false;
+    let lastSent = 0;
+    bar.addEventListener('pointerdown', (ev) => {
+      ev.stopPropagation();
+      dragging = true;
+      bar.setPointerCapture?.(ev.pointerId);
+      send({ kind: 'slide', id: e.id, value: valueAt(ev.clientX) });
+    });
+    bar.addEventListener('pointermove', (ev) => {
+      if (!dragging) return;
+      const now = performance.now();
+      if (now - lastSent < 60) return;
+      lastSent = now;
+      send({ kind: 'slide', id: e.id, value: valueAt(ev.clientX) });
+    });
+    const end = (ev) => {
+      if (!dragging) return;
+      dragging = false;
+      send({ kind: 'slide', id: e.id, value: valueAt(ev.clientX) });
+    };
+    bar.addEventListener('pointerup', end);
+    bar.addEventListener('pointercancel', () => { dragging = false; });
+    bar.addEventListener('click', (ev) => ev.stopPropagation());
+    bar.addEventListener('keydown', (ev) => {
+      const d = e.c.slider;
+      const step = (Number(d.max) - Number(d.min)) / 10;
+      let v = null;
+      if (ev.key === 'ArrowRight' || ev.key === 'ArrowUp') v = Math.min(Number(d.max), Number(d.value) + step);
+      if (ev.key === 'ArrowLeft' || ev.key === 'ArrowDown') v = Math.max(Number(d.min), Number(d.value) - step);
+      if (v !== null) { ev.preventDefault(); send({ kind: 'slide', id: e.id, value: v }); }
+    });
+  }
+
+  function wireInput(e, field) {
+    field.addEventListener('focus', () => {
+      field.dataset.dirty = '0';
+      // A password field only ever holds stars from the game: start the entry afresh.
+      if (e.c.input?.password) field.value = '';
+    });
+    field.addEventListener('input', () => { field.dataset.dirty = '1'; });
+    const commit = () => {
+      if (field.dataset.dirty === '1') {
+        field.dataset.dirty = '0';
+        send({ kind: 'type', id: e.id, text: field.value });
+      } else if (e.c.input) {
+        field.value = String(e.c.input.text ?? '');
+      }
+    };
+    field.addEventListener('keydown', (ev) => {
+      if (ev.key === 'Enter') { ev.preventDefault(); commit(); field.blur(); }
+    });
+    field.addEventListener('blur', commit);
+    field.addEventListener('click', (ev) => ev.stopPropagation());
+  }
+
+  // ---------------------------------------------------------------- nodes
+
+  function build(n, parent) {
+    const el = document.createElement('div');
+    el.className = 'node';
+    const e = { id: n.id, el, parent, c: {}, parts: {} };
+    el.dataset.id = String(n.id);
+    el.dataset.name = String(n.name ?? '');
+    nodes.set(n.id, e);
+    applyComponents(e, n.c || {});
+    el.hidden = n.active === false;
+    for (const child of n.children || []) el.appendChild(build(child, e).el);
+    return e;
+  }
+
+  function applyComponents(e, comps) {
+    for (const [kind, fields] of Object.entries(comps)) {
+      if (!renderers[kind] || typeof fields !== 'object' || fields === null) continue;
+      e.c[kind] = Object.assign(e.c[kind] || {}, fields);
+      renderers[kind](e);
+    }
+  }
+
+  function forget(e) {
+    nodes.delete(e.id);
+    for (const c of e.el.querySelectorAll('.node')) nodes.delete(Number(c.dataset.id));
+  }
+
+  // One handler for the whole page: the innermost button or toggle under the pointer takes it.
+  stage.addEventListener('click', (ev) => {
+    const el = ev.target.closest('.button, .toggle');
+    if (!el || !stage.contains(el)) return;
+    activate(el);
+  });
+  stage.addEventListener('keydown', (ev) => {
+    if (ev.key !== 'Enter' && ev.key !== ' ') return;
+    const el = ev.target;
+    if (!(el instanceof HTMLElement) || !el.matches('.button, .toggle')) return;
+    ev.preventDefault();
+    activate(el);
+  });
+
+  function activate(el) {
+    const e = nodes.get(Number(el.dataset.id));
+    if (!e) return;
+    if (e.c.toggle) {
+      if (e.c.toggle.interactable !== false) send({ kind: 'toggle', id: e.id, on: !e.c.toggle.isOn });
+    } else if (e.c.button) {
+      if (e.c.button.interactable !== false) send({ kind: 'press', id: e.id });
+    }
+  }
+
+  // ---------------------------------------------------------------- audio
+
+  const players = {
+    music: { current: null, muted: false, pending: null },
+    effect: { current: null, muted: false, pending: null },
+  };
+
+  function clipUrl(clip) {
+    const path = mediaPath(clip);
+    if (!path) return null;
+    for (const ext of ['ogg', 'mp3']) {
+      if (media.audio.has(path + '.' + ext)) return `audio/${urlPath(path)}.${ext}?${auth}`;
+    }
+    return null;
+  }
+
+  function playAudio(op) {
+    const p = players[op.player];
+    if (!p) return;
+    if (typeof op.muted === 'boolean') {
+      p.muted = op.muted;
+      if (p.current) p.current.muted = p.muted;
+    }
+    if (op.action === 'stop') {
+      if (p.current) { p.current.pause(); p.current = null; }
+      p.pending = null;
+      return;
+    }
+    if (op.action !== 'play' && op.action !== 'playOnce') return;
+    const url = clipUrl(op.clip);
+    if (!url) return;  // no such file shipped: stay silent
+    const a = new Audio(url);
+    a.muted = p.muted;
+    a.loop = op.player === 'music' && op.action === 'play';
+    if (op.action === 'play' || op.player === 'music') {
+      if (p.current) p.current.pause();
+      p.current = a;
+    }
+    a.play().catch(() => { if (a.loop) p.pending = a; });
+  }
+
+  // Browsers hold back sound until the player first touches the page.
+  const unlock = () => {
+    for (const p of Object.values(players)) {
+      if (p.pending && p.pending === p.current) p.pending.play().catch(() => {});
+      p.pending = null;
+    }
+  };
+  window.addEventListener('pointerdown', unlock, { capture: true });
+  window.addEventListener('keydown', unlock, { capture: true });
+
+  // ---------------------------------------------------------------- messages
+
+  function showScene(msg) {
+    nodes.clear();
+    rootEntry = build(msg.root, null);
+    rootEntry.el.classList.add('root');
+    stage.replaceChildren(rootEntry.el);
+    document.body.dataset.seq = String(msg.seq);
+  }
+
+  function applyOp(op) {
+    switch (op.op) {
+      case 'set': {
+        const e = nodes.get(op.id);
+        if (!e) return;
+        if (typeof op.active === 'boolean') e.el.hidden = !op.active;
+        if (typeof op.name === 'string') e.el.dataset.name = op.name;
+        if (op.c) applyComponents(e, op.c);
+        return;
+      }
+      case 'add': {
+        const parent = nodes.get(op.parent);
+        if (!parent || !op.node) return;
+        parent.el.appendChild(build(op.node, parent).el);
+        return;
+      }
+      case 'remove': {
+        const e = nodes.get(op.id);
+        if (!e) return;
+        forget(e);
+        e.el.remove();
+        return;
+      }
+      case 'audio': playAudio(op); return;
+      case 'stopped': showStopped(op.message); return;
+      default: return;
+    }
+  }
+
+  function showStopped(message) {
+    stopped = true;
+    if (source) source.close();
+    for (const p of Object.values(players)) if (p.current) p.current.pause();
+    const box = document.createElement('div');
+    box.className = 'stopped';
+    box.setAttribute('role', 'alert');
+    const title = document.createElement('p');
+    title.textContent = 'The game has stopped: ' + String(message ?? '');
+    box.appendChild(title);
+    stage.replaceChildren(box);
+    document.title = 'The game has stopped';
+  }
+
+  function setStatus(text) {
+    if (!text) { statusBox.remove(); return; }
+    statusBox.textContent = text;
+    if (!statusBox.isConnected) document.body.appendChild(statusBox);
+  }
+
+  function connect() {
+    source = new EventSource('events?' + auth);
+    source.onopen = () => setStatus('');
+    source.onmessage = (ev) => {
+      let msg;
+      try { msg = JSON.parse(ev.data); } catch (e) { return; }
+      if (msg.type === 'scene') showScene(msg);
+      else if (msg.type === 'changes') {
+        for (const op of msg.ops || []) { applyOp(op); if (stopped) break; }
+        document.body.dataset.seq = String(msg.seq);
+      }
+    };
+    source.onerror = () => {
+      if (stopped) return;
+      if (source.readyState === EventSource.CLOSED) setStatus('This page needs the address the game printed, with its token.');
+      else setStatus('Connection lost, retrying…');
+    };
+  }
+
+  window.addEventListener('keydown', (ev) => {
+    if (ev.key !== 'Escape') return;
+    const t = ev.target;
+    if (t instanceof HTMLInputElement || t instanceof HTMLSelectElement) { t.blur(); return; }
+    send({ kind: 'back' });
+  });
+  document.addEventListener('visibilitychange', () => send({ kind: 'pause', paused: document.hidden }));
+
+  async function start() {
+    try {
+      const r = await fetch('media?' + auth);
+      if (r.ok) {
+        const list = await r.json();
+        media = { sprites: new Set(list.sprites || []), audio: new Set(list.audio || []) };
+      }
+    } catch (e) { /* no pictures or sounds: placeholders and silence */ }
+    connect();
+  }
+  start();
+})();
