@@ -17,7 +17,6 @@
 #include "engine/crypto.h"
 #include "engine/log.h"
 #include "engine/tag_store.h"
-#include "game/data/data_tables.h"
 #include "game/data/g.h"
 #include "game/online/keys.h"
 #include "game/save/db_controller.h"
@@ -27,6 +26,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+const char* const kTables[] = {"item", "adventure", "hero", "dungeon", "tower", "expedition", "smithy", "shop", "skill"};
 
 std::string ReadText(const fs::path& file) {
     auto bytes = eng::ReadWholeFile(file);
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
         PackText(out / "resources" / "manual.bytes", ReadText(src / "texts" / "manual.txt"), basic);
 
         const std::string tableKey = GetKey(5);
-        for (const auto& name : DataTableNames()) {
+        for (const std::string name : kTables) {
             std::string json = ReadText(src / "data" / (name + ".json"));
             if (!nlohmann::json::accept(json)) throw std::runtime_error("data/" + name + ".json is not JSON");
             PackText(out / "resources" / (name + ".bytes"), json, tableKey);
