@@ -1,0 +1,107 @@
+#include "engine/atomic_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace eng {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Why(const char* what, const fs::path& file) {
+    return std::string(what) + " " + file.filename().string() + ": " + std::strerror(errno);
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return fd_; }
+    int Release() {
+        int f = fd_;
+        fd_ = -1;
+        return f;
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+bool FileExists(const fs::path& file) {
+    std::error_code ec;
+    return fs::is_regular_file(file, ec);
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& file) {
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    uint8_t buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd.Get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buf, buf + n);
+    }
+    return bytes;
+}
+
+void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> bytes) {
+    fs::path tmp = file;
+    tmp += ".tmp";
+    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (fd.Get() < 0) throw FileError(Why("cannot create", tmp));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            std::string why = Why("cannot write", tmp);
+            ::unlink(tmp.c_str());
+            throw FileError(why);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd.Get()) != 0) {
+        std::string why = Why("cannot flush", tmp);
+        ::unlink(tmp.c_str());
+        throw FileError(why);
+    }
+    if (::close(fd.Release()) != 0) {
+        std::string why = Why("cannot close", tmp);
+        ::unlink(tmp.c_str());
+        throw FileError(why);
+    }
+    if (::rename(tmp.c_str(), file.c_str()) != 0) {
+        std::string why = Why("cannot replace", file);
+        ::unlink(tmp.c_str());
+        throw FileError(why);
+    }
+}
+
+void RenameFile(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) throw FileError(Why("cannot rename", from));
+}
+
+bool RemoveFileIfPresent(const fs::path& file) {
+    if (::unlink(file.c_str()) == 0) return true;
+    return errno == ENOENT;
+}
+
+}  // namespace eng

@@ -1,0 +1,33 @@
+#pragma once
+// Whole-file reads and atomic whole-file writes: a reader sees the old bytes or the new ones,
+// never a mix, even when the process dies half-way.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+namespace eng {
+
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+bool FileExists(const std::filesystem::path& file);
+
+// Every byte of a regular file; empty when it is missing or cannot be read.
+std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& file);
+
+// Writes to a temporary file beside the target (file + ".tmp"), flushes it to the disk and
+// renames it over the target. Throws FileError when any step fails; the old file then stays.
+void WriteFileAtomic(const std::filesystem::path& file, std::span<const uint8_t> bytes);
+
+// Renames from over to (same folder); throws FileError on failure.
+void RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes a file when present; false when it could not be removed.
+bool RemoveFileIfPresent(const std::filesystem::path& file);
+
+}  // namespace eng

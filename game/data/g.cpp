@@ -1,0 +1,97 @@
+#include "game/data/g.h"
+
+#include <chrono>
+#include <ctime>
+#include <limits>
+
+#include "game/data/common.h"
+#include "game/data/numbers.h"
+#include "game/model/character.h"
+
+DateTime DateTime::Now() {
+    namespace ch = std::chrono;
+    int64_t sinceEpoch =
+        ch::duration_cast<ch::microseconds>(ch::system_clock::now().time_since_epoch()).count();
+    std::time_t t = static_cast<std::time_t>(sinceEpoch / 1000000);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return {DateTimeKind::Local, sinceEpoch + static_cast<int64_t>(local.tm_gmtoff) * 1000000};
+}
+
+int64_t G::DateTimeToUnixTimestamp(const DateTime& dateTime) {
+    double seconds = static_cast<double>(dateTime.microseconds) / 1e6;
+    return RoundHalfEvenToInt64(seconds);
+}
+
+DateTime G::UnixTimestampToDateTime(const DateTime& target, int64_t timestamp) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max() / 1000000;
+    if (timestamp > kMax) timestamp = kMax;
+    if (timestamp < -kMax) timestamp = -kMax;
+    return {target.kind, timestamp * 1000000};
+}
+
+void G::CreateCommon() { COMMON = std::make_shared<Common>(); }
+
+void G::CreateOwnedCollections() {
+    Items.clear();
+    Missions.clear();
+    Cdkeys.clear();
+    PayIds.clear();
+}
+
+void G::CreateHeros() {
+    Heros.clear();
+    auto first = std::make_shared<Hero>();
+    first->isDone = 1;
+    first->point = 0;
+    first->property = "cr";
+    Heros.emplace(1, first);
+    for (int key = 2; key <= HeroRecordCount; ++key) Heros.emplace(key, std::make_shared<Hero>());
+}
+
+void G::CreateDoneFlags() {
+    RechargeGifts.assign(RechargeGiftCount, 0);
+    Ahs.assign(AhCount, 0);
+    AhGifts.assign(AhGiftCount, 0);
+    LevelGifts.assign(LevelGiftCount, 0);
+    ManualGifts.assign(ManualGiftCount, 0);
+    HeroGifts.assign(HeroGiftCount, 0);
+    Manuals.assign(ManualCount, 0);
+    // Book 1 is owned at enhance 0; no book has key 0.
+    Books.assign(BookCount, -1);
+    Books[0] = 0;
+    Books[1] = 0;
+}
+
+void G::CreateCharacters() {
+    P = std::make_shared<Character>();
+    E = std::make_shared<Character>();
+}
+
+void G::CreateDataTables() {
+    ItemInfos.clear();
+    SmithyInfos.clear();
+    ShopInfos.clear();
+    AdventureInfos.clear();
+    DungeonInfos.clear();
+    TowerInfos.clear();
+    ExpeditionInfos.clear();
+    HeroInfos.clear();
+    SkillInfos.clear();
+    Enemys.clear();
+}
+
+void G::CreateSelections() {
+    CS = std::make_shared<SelectedItem>();
+    TS = std::make_shared<SelectedItem>();
+}
+
+void G::CreateState() {
+    CreateCommon();
+    CreateOwnedCollections();
+    CreateHeros();
+    CreateDoneFlags();
+    CreateCharacters();
+    CreateDataTables();
+    CreateSelections();
+}

@@ -1,0 +1,142 @@
+#include "game/data/numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+template <class Int, class F>
+Int Saturate(F v) {
+    if (std::isnan(v)) return 0;
+    // The limits as floating values: the lower one is exact, the upper one is 2^31 (or 2^63),
+    // the first value beyond the range.
+    constexpr F lo = static_cast<F>(std::numeric_limits<Int>::min());
+    constexpr F hiExclusive = -lo;
+    if (v <= lo) return std::numeric_limits<Int>::min();
+    if (v >= hiExclusive) return std::numeric_limits<Int>::max();
+    return static_cast<Int>(v);
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Scientific part of the shortest form: "1e+20" -> "1E+20", "1e-07" stays two-digit.
+std::string ShortestText(const char* first, const char* last) {
+    std::string s(first, last);
+    auto e = s.find('e');
+    if (e == std::string::npos) return s;
+    std::string mant = s.substr(0, e);
+    std::string exp = s.substr(e + 1);
+    char sign = '+';
+    if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) {
+        sign = exp[0];
+        exp.erase(0, 1);
+    }
+    while (exp.size() < 2) exp.insert(exp.begin(), '0');
+    return mant + "E" + sign + exp;
+}
+
+template <class F>
+std::string Shortest(F v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    if (v == 0) return std::signbit(v) ? "-0" : "0";
+    char buf[64];
+    // Plain digits for everyday magnitudes, scientific beyond them.
+    const F a = std::fabs(v);
+    const bool plain = a >= static_cast<F>(1e-5) && a < static_cast<F>(1e15);
+    auto r = std::to_chars(buf, buf + sizeof buf, v,
+                           plain ? std::chars_format::fixed : std::chars_format::scientific);
+    if (plain) return std::string(buf, r.ptr);
+    return ShortestText(buf, r.ptr);
+}
+
+}  // namespace
+
+int TruncToInt(float v) { return Saturate<int>(v); }
+int TruncToInt(double v) { return Saturate<int>(v); }
+int64_t TruncToInt64(double v) { return Saturate<int64_t>(v); }
+
+int CeilToInt(float v) { return Saturate<int>(std::ceil(v)); }
+int FloorToInt(float v) { return Saturate<int>(std::floor(v)); }
+int CeilToInt(double v) { return Saturate<int>(std::ceil(v)); }
+int FloorToInt(double v) { return Saturate<int>(std::floor(v)); }
+
+int64_t RoundHalfEvenToInt64(double v) {
+    if (std::isnan(v)) return 0;
+    double f = std::floor(v);
+    double diff = v - f;  // exact for every finite double
+    double r = f;
+    if (diff > 0.5) {
+        r = f + 1;
+    } else if (diff == 0.5) {
+        r = std::fmod(f, 2.0) == 0 ? f : f + 1;
+    }
+    return Saturate<int64_t>(r);
+}
+
+std::string FormatFixed(double v, int decimals) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    if (decimals < 0) decimals = 0;
+    if (decimals > 99) decimals = 99;
+    // Every finite double has an exact decimal expansion of at most 1074 fraction digits;
+    // printing it whole and rounding the digits by hand gives halves away from zero
+    // independently of the C library's tie rule and of the locale's separator.
+    static constexpr int kExact = 1100;
+    std::string buf(kExact + 400, '\0');
+    int n = std::snprintf(buf.data(), buf.size(), "%.*f", kExact, std::fabs(v));
+    buf.resize(static_cast<size_t>(n));
+    size_t dot = buf.find_first_not_of("0123456789");  // the separator, whatever the locale
+    std::string intPart = buf.substr(0, dot);
+    std::string frac = buf.substr(dot + 1);
+    std::string digits = intPart + frac.substr(0, static_cast<size_t>(decimals));
+    bool roundUp = frac[static_cast<size_t>(decimals)] >= '5';
+    if (roundUp) {
+        int i = static_cast<int>(digits.size()) - 1;
+        while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
+        if (i >= 0) {
+            ++digits[static_cast<size_t>(i)];
+        } else {
+            digits.insert(digits.begin(), '1');
+        }
+    }
+    size_t intLen = digits.size() - static_cast<size_t>(decimals);
+    std::string out = digits.substr(0, intLen);
+    if (decimals > 0) out += "." + digits.substr(intLen);
+    bool zero = digits.find_first_not_of('0') == std::string::npos;
+    if (std::signbit(v) && !zero) out.insert(out.begin(), '-');
+    return out;
+}
+
+std::string IntToText(int64_t v) { return std::to_string(v); }
+
+std::string FloatToText(float v) { return Shortest(v); }
+std::string DoubleToText(double v) { return Shortest(v); }
+
+std::optional<int32_t> ParseInt32(std::string_view text) {
+    size_t b = 0, e = text.size();
+    while (b < e && IsSpace(text[b])) ++b;
+    while (e > b && IsSpace(text[e - 1])) --e;
+    if (b == e) return std::nullopt;
+    bool negative = false;
+    if (text[b] == '+' || text[b] == '-') {
+        negative = text[b] == '-';
+        ++b;
+    }
+    if (b == e) return std::nullopt;
+    int64_t value = 0;
+    for (size_t i = b; i < e; ++i) {
+        char c = text[i];
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > int64_t{1} << 31) return std::nullopt;  // beyond either edge
+    }
+    if (negative) value = -value;
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return static_cast<int32_t>(value);
+}

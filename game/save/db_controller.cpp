@@ -1,0 +1,627 @@
+#include "game/save/db_controller.h"
+
+#include <random>
+
+#include "engine/atomic_file.h"
+#include "engine/crypto.h"
+#include "engine/log.h"
+#include "game/data/g.h"
+#include "game/model/character.h"
+#include "game/save/fatal_stop.h"
+#include "game/save/save_folders.h"
+#include "game/save/save_types.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kTampered = "db have been change outside game!";
+constexpr const char* kIntegrityTag = "integrity";
+constexpr const char* kDeviceIdFile = "device-id";
+
+// Clears the batch when a full load or save ends, however it ends.
+struct BatchGuard {
+    std::optional<eng::TagStore>& batch;
+    ~BatchGuard() { batch.reset(); }
+};
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool IsLowerHex(const std::string& s) {
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+// A done-flag test beyond the stored array reads as "not done".
+int FlagAt(const std::vector<int>& a, int id, int absent = 0) {
+    if (id < 0 || static_cast<size_t>(id) >= a.size()) return absent;
+    return a[static_cast<size_t>(id)];
+}
+// A set beyond the stored array (a shorter array from an older store) grows it; a negative id
+// changes nothing.
+void SetFlagAt(std::vector<int>& a, int id, int value, int fill = 0) {
+    if (id < 0) {
+        eng::Log("flag id out of range: " + std::to_string(id));
+        return;
+    }
+    if (static_cast<size_t>(id) >= a.size()) a.resize(static_cast<size_t>(id) + 1, fill);
+    a[static_cast<size_t>(id)] = value;
+}
+
+template <class Map>
+int SmallestFreeKey(const Map& m) {
+    // Keys are ascending: the first gap from 1 upward is the answer.
+    int want = 1;
+    for (const auto& [key, value] : m) {
+        if (key < want) continue;
+        if (key > want) break;
+        ++want;
+    }
+    return want;
+}
+
+std::shared_ptr<Hero> HeroOf(const std::string& index) {
+    auto info = G::HeroInfos.find(index);
+    if (info == G::HeroInfos.end()) return nullptr;
+    auto h = G::Heros.find(info->second.id);
+    if (h == G::Heros.end()) return nullptr;
+    return h->second;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- paths and password
+
+fs::path DbController::MainPath() const { return SaveFolders::persistentData / dbName; }
+fs::path DbController::IntegrityPath() const { return SaveFolders::persistentData / validDbName; }
+fs::path DbController::PendingIntegrityPath() const {
+    fs::path p = IntegrityPath();
+    p += ".pending";
+    return p;
+}
+
+void DbController::SetPsw(const std::string& psw) { encryptStr += psw; }
+
+bool DbController::IfFirstPlay() const { return !eng::FileExists(MainPath()); }
+
+// ---------------------------------------------------------------- integrity
+
+std::optional<eng::Bytes> DbController::MatchingMainBytes() {
+    auto main = eng::ReadWholeFile(MainPath());
+    if (!main) return std::nullopt;
+    std::string stored;
+    try {
+        auto integrity = eng::TagStore::Open(IntegrityPath()).GetString(kIntegrityTag, encryptStr);
+        if (!integrity) return std::nullopt;
+        stored = *integrity;
+    } catch (const eng::StoreError&) {
+        return std::nullopt;  // an unreadable integrity file is a mismatch
+    }
+    if (stored != G::Md5Sum(*main)) return std::nullopt;
+    return main;
+}
+
+void DbController::FinishInterruptedSave() {
+    fs::path pending = PendingIntegrityPath();
+    if (!eng::FileExists(pending)) return;
+    bool matches = false;
+    try {
+        auto hash = eng::TagStore::Open(pending).GetString(kIntegrityTag, encryptStr);
+        auto main = eng::ReadWholeFile(MainPath());
+        matches = hash && main && *hash == G::Md5Sum(*main);
+    } catch (const eng::StoreError&) {
+        matches = false;
+    }
+    try {
+        if (matches) {
+            eng::RenameFile(pending, IntegrityPath());
+            eng::Log("save store: finished an interrupted save");
+        } else {
+            eng::RemoveFileIfPresent(pending);
+            eng::Log("save store: discarded an interrupted save");
+        }
+    } catch (const eng::FileError& e) {
+        eng::Log(std::string("save store: ") + e.what());
+    }
+}
+
+bool DbController::CheckIntegrity() {
+    FinishInterruptedSave();
+    if (MatchingMainBytes()) return true;
+    G::Freeze(kTampered);
+}
+
+eng::TagStore DbController::VerifiedMain() {
+    FinishInterruptedSave();
+    auto main = MatchingMainBytes();
+    if (!main) G::Freeze(kTampered);
+    try {
+        return eng::TagStore::FromBytes(*main, dbName);
+    } catch (const eng::StoreError& e) {
+        eng::Log(std::string("save store: ") + e.what());
+        G::Freeze(kTampered);
+    }
+}
+
+eng::TagStore DbController::OpenMainOrStop() const {
+    try {
+        return eng::TagStore::Open(MainPath());
+    } catch (const eng::StoreError& e) {
+        eng::Log(std::string("save store: ") + e.what());
+        G::Freeze(kTampered);
+    }
+}
+
+void DbController::SaveIntegrity() {
+    if (FatalStopUnderWay()) return;
+    auto main = eng::ReadWholeFile(MainPath());
+    if (!main) {
+        eng::Log("save store: no main file to hash");
+        return;
+    }
+    eng::TagStore integrity;
+    try {
+        integrity = eng::TagStore::Open(IntegrityPath());
+    } catch (const eng::StoreError&) {
+        integrity = eng::TagStore();
+    }
+    integrity.SetString(kIntegrityTag, G::Md5Sum(*main), encryptStr);
+    try {
+        integrity.Commit(IntegrityPath());
+    } catch (const eng::FileError& e) {
+        eng::Log(std::string("save store: ") + e.what());
+    }
+}
+
+void DbController::CommitPair(const eng::TagStore& main) {
+    eng::Bytes bytes = main.ToBytes();
+    eng::TagStore integrity;
+    try {
+        integrity = eng::TagStore::Open(IntegrityPath());
+    } catch (const eng::StoreError&) {
+        integrity = eng::TagStore();
+    }
+    integrity.SetString(kIntegrityTag, G::Md5Sum(bytes), encryptStr);
+    try {
+        integrity.Commit(PendingIntegrityPath());
+    } catch (const eng::FileError& e) {
+        // Nothing replaced yet: the old pair stays whole.
+        eng::Log(std::string("save failed: ") + e.what());
+        eng::RemoveFileIfPresent(PendingIntegrityPath());
+        return;
+    }
+    try {
+        eng::WriteFileAtomic(MainPath(), bytes);
+    } catch (const eng::FileError& e) {
+        eng::Log(std::string("save failed: ") + e.what());
+        eng::RemoveFileIfPresent(PendingIntegrityPath());
+        return;
+    }
+    try {
+        eng::RenameFile(PendingIntegrityPath(), IntegrityPath());
+    } catch (const eng::FileError& e) {
+        // The next check completes the pair from the pending file.
+        eng::Log(std::string("save failed: ") + e.what());
+    }
+}
+
+void DbController::CommitMainOnly(const eng::TagStore& main) {
+    try {
+        main.Commit(MainPath());
+    } catch (const eng::FileError& e) {
+        eng::Log(std::string("save failed: ") + e.what());
+    }
+}
+
+void DbController::RecordFatalError(const std::string& message) {
+    if (encryptStr.empty() || !eng::FileExists(MainPath())) return;
+    // Never recreate a missing integrity file or rehash a changed main file.
+    FinishInterruptedSave();
+    auto matching = MatchingMainBytes();
+    auto bytes = matching ? matching : eng::ReadWholeFile(MainPath());
+    if (!bytes) return;
+    eng::TagStore main;
+    try {
+        main = eng::TagStore::FromBytes(*bytes, dbName);
+    } catch (const eng::StoreError&) {
+        return;  // a file that cannot be parsed keeps its bytes
+    }
+    main.SetString("error", message, encryptStr);
+    if (matching)
+        CommitPair(main);
+    else
+        CommitMainOnly(main);
+}
+
+// ---------------------------------------------------------------- single tags
+
+void DbController::Save(const std::string& tag, const std::string& data) {
+    if (FatalStopUnderWay()) return;
+    eng::TagStore main = VerifiedMain();
+    main.SetString(tag, data, encryptStr);
+    CommitPair(main);
+}
+
+void DbController::Save(const std::string& tag, int data) {
+    if (FatalStopUnderWay()) return;
+    eng::TagStore main = VerifiedMain();
+    main.SetInt(tag, data, encryptStr);
+    CommitPair(main);
+}
+
+std::string DbController::LoadString(const std::string& tag) {
+    eng::TagStore main = VerifiedMain();
+    try {
+        return main.GetString(tag, encryptStr).value_or("");
+    } catch (const eng::StoreError& e) {
+        eng::Log(std::string("save store: ") + e.what());
+        G::Freeze(kTampered);
+    }
+}
+
+int DbController::LoadInt(const std::string& tag) {
+    eng::TagStore main = VerifiedMain();
+    try {
+        return main.GetInt(tag, encryptStr).value_or(0);
+    } catch (const eng::StoreError& e) {
+        eng::Log(std::string("save store: ") + e.what());
+        G::Freeze(kTampered);
+    }
+}
+
+// ---------------------------------------------------------------- versions and first run
+
+void DbController::FixTables() {
+    CheckIntegrity();
+    int v = LoadInt("version");
+    eng::Log("db codeversion=" + std::to_string(v));
+    if (v > codeVersion) G::Freeze("cannot use high version db in old version game");
+    if (v <= 1) G::Freeze("version 1 can not work");
+    if (v == 2) Save("version", 3);
+}
+
+void DbController::CopyDb() {
+    std::error_code ec;
+    fs::create_directories(SaveFolders::persistentData, ec);
+    const fs::path from = SaveFolders::InitialPair();
+    auto mainBytes = eng::ReadWholeFile(from / dbName);
+    auto integrityBytes = eng::ReadWholeFile(from / validDbName);
+    // Both files are replaced, the integrity file staged first, so the pair always comes from
+    // one source and a crash half-way is finished or undone by the next check.
+    bool staged = false;
+    if (integrityBytes) {
+        try {
+            eng::WriteFileAtomic(PendingIntegrityPath(), *integrityBytes);
+            staged = true;
+        } catch (const eng::FileError& e) {
+            eng::Log(std::string("save store: ") + e.what());
+        }
+    }
+    bool mainCopied = false;
+    if (mainBytes) {
+        try {
+            eng::WriteFileAtomic(MainPath(), *mainBytes);
+            mainCopied = true;
+        } catch (const eng::FileError& e) {
+            eng::Log(std::string("save store: ") + e.what());
+        }
+    }
+    eng::Log(mainCopied ? "copydb success" : "copydb fail");
+    bool integrityCopied = false;
+    if (staged && mainCopied) {
+        try {
+            eng::RenameFile(PendingIntegrityPath(), IntegrityPath());
+            integrityCopied = true;
+        } catch (const eng::FileError& e) {
+            eng::Log(std::string("save store: ") + e.what());
+        }
+    } else if (staged) {
+        eng::RemoveFileIfPresent(PendingIntegrityPath());
+    }
+    if (!integrityCopied && mainCopied) eng::RemoveFileIfPresent(IntegrityPath());
+    eng::Log(integrityCopied ? "copyValidDb success" : "copyValidDb fail");
+    eng::Log("path=" + SaveFolders::persistentData.string());
+}
+
+void DbController::CreatTables() {
+    std::string uid = GetAndroidUid();
+    if (uid.empty()) G::Freeze("Set Uid To Keychain false");
+    G::P->S.mUID = uid;
+
+    std::error_code ec;
+    fs::create_directories(SaveFolders::persistentData, ec);
+    batch_.emplace();
+    BatchGuard guard{batch_};
+    CharacterSave();
+    PacketSave();
+    MissionSave();
+    RechargeGiftSave();
+    AhSave();
+    AhGiftSave();
+    LevelGiftSave();
+    ManualGiftSave();
+    HeroGiftSave();
+    BookSave();
+    HeroSave();
+    ManualSave();
+    CdkeySave();
+    PayIdSave();
+    eng::TagStore& m = *batch_;
+    m.SetString("language", "en", encryptStr);
+    m.SetInt("music", 1, encryptStr);
+    m.SetInt("effect", 1, encryptStr);
+    m.SetInt("battleEffect", 1, encryptStr);
+    m.SetInt("rating", 0, encryptStr);
+    m.SetString("error", "", encryptStr);
+    m.SetString("receipt", "", encryptStr);
+    m.SetInt("interstitial", 0, encryptStr);
+    m.SetInt("version", 2, encryptStr);
+    m.SetInt("firstGame", 1, encryptStr);
+    CommitPair(m);
+}
+
+// ---------------------------------------------------------------- full load and save
+
+
+template <class F>
+void DbController::LoadOneTable(F&& get) {
+    // A load of a tag that was never saved keeps the start-up default; a damaged tag is the
+    // fatal stop of a changed store.
+    try {
+        if (batch_) {
+            get(*batch_);
+        } else {
+            eng::TagStore main = OpenMainOrStop();
+            get(main);
+        }
+    } catch (const eng::StoreError& e) {
+        eng::Log(std::string("save store: ") + e.what());
+        G::Freeze(kTampered);
+    }
+}
+
+template <class F>
+void DbController::SaveOneTable(F&& set) {
+    if (FatalStopUnderWay()) return;
+    if (batch_) {
+        set(*batch_);
+        return;
+    }
+    // Alone (the restore answer): the table is written, the hash is left to SaveIntegrity.
+    eng::TagStore main = OpenMainOrStop();
+    set(main);
+    CommitMainOnly(main);
+}
+
+void DbController::LoadTables() {
+    batch_ = VerifiedMain();
+    BatchGuard guard{batch_};
+    CharacterLoad();
+    PacketLoad();
+    MissionLoad();
+    RechargeGiftLoad();
+    AhLoad();
+    AhGiftLoad();
+    LevelGiftLoad();
+    ManualGiftLoad();
+    HeroGiftLoad();
+    BookLoad();
+    HeroLoad();
+    ManualLoad();
+    CdkeyLoad();
+    PayIdLoad();
+}
+
+void DbController::SaveTables() {
+    if (FatalStopUnderWay()) return;
+    batch_ = VerifiedMain();
+    BatchGuard guard{batch_};
+    CharacterSave();
+    PacketSave();
+    MissionSave();
+    RechargeGiftSave();
+    AhSave();
+    AhGiftSave();
+    LevelGiftSave();
+    ManualGiftSave();
+    HeroGiftSave();
+    BookSave();
+    HeroSave();
+    ManualSave();
+    CdkeySave();
+    PayIdSave();
+    CommitPair(*batch_);
+}
+
+
+#define TH_ARRAY_TABLE(Name, Tag, Global)                                                    \
+    void DbController::Name##Load() {                                                        \
+        LoadOneTable([&](const eng::TagStore& doc) {                                         \
+            if (auto v = doc.GetIntArray(Tag, encryptStr)) G::Global.assign(v->begin(), v->end()); \
+        });                                                                                  \
+    }                                                                                        \
+    void DbController::Name##Save() {                                                        \
+        SaveOneTable([&](eng::TagStore& doc) {                                               \
+            std::vector<int32_t> v(G::Global.begin(), G::Global.end());                      \
+            doc.SetIntArray(Tag, v, encryptStr);                                             \
+        });                                                                                  \
+    }
+
+TH_ARRAY_TABLE(RechargeGift, "tb_gift", RechargeGifts)
+TH_ARRAY_TABLE(Ah, "tb_ah", Ahs)
+TH_ARRAY_TABLE(AhGift, "tb_ahGift", AhGifts)
+TH_ARRAY_TABLE(LevelGift, "tb_levelGift", LevelGifts)
+TH_ARRAY_TABLE(ManualGift, "tb_manualGift", ManualGifts)
+TH_ARRAY_TABLE(HeroGift, "tb_heroGift", HeroGifts)
+TH_ARRAY_TABLE(Book, "tb_book", Books)
+TH_ARRAY_TABLE(Manual, "tb_manual", Manuals)
+#undef TH_ARRAY_TABLE
+
+void DbController::CharacterLoad() {
+    LoadOneTable([&](const eng::TagStore& doc) {
+        if (auto s = doc.GetRecord<::CharacterSave>("tb_character", SaveType_Character{}, encryptStr)) G::P->S = *s;
+    });
+}
+void DbController::CharacterSave() {
+    SaveOneTable([&](eng::TagStore& doc) { doc.SetRecord("tb_character", G::P->S, SaveType_Character{}, encryptStr); });
+}
+
+void DbController::PacketLoad() {
+    LoadOneTable([&](const eng::TagStore& doc) {
+        if (auto m = doc.GetRecordMap<decltype(G::Items)>("tb_packet", SaveType_Item{}, encryptStr)) G::Items = std::move(*m);
+    });
+}
+void DbController::PacketSave() {
+    SaveOneTable([&](eng::TagStore& doc) { doc.SetRecordMap("tb_packet", G::Items, SaveType_Item{}, encryptStr); });
+}
+
+void DbController::MissionLoad() {
+    LoadOneTable([&](const eng::TagStore& doc) {
+        if (auto m = doc.GetRecordMap<decltype(G::Missions)>("tb_mission", SaveType_Mission{}, encryptStr))
+            G::Missions = std::move(*m);
+    });
+}
+void DbController::MissionSave() {
+    SaveOneTable([&](eng::TagStore& doc) { doc.SetRecordMap("tb_mission", G::Missions, SaveType_Mission{}, encryptStr); });
+}
+
+void DbController::HeroLoad() {
+    LoadOneTable([&](const eng::TagStore& doc) {
+        if (auto m = doc.GetRecordMap<decltype(G::Heros)>("tb_hero", SaveType_Hero{}, encryptStr)) G::Heros = std::move(*m);
+    });
+}
+void DbController::HeroSave() {
+    SaveOneTable([&](eng::TagStore& doc) { doc.SetRecordMap("tb_hero", G::Heros, SaveType_Hero{}, encryptStr); });
+}
+
+void DbController::CdkeyLoad() {
+    LoadOneTable([&](const eng::TagStore& doc) {
+        if (auto v = doc.GetStringList("tb_cdkey", encryptStr)) G::Cdkeys.assign(v->begin(), v->end());
+    });
+}
+void DbController::CdkeySave() {
+    SaveOneTable([&](eng::TagStore& doc) {
+        std::vector<std::string> v(G::Cdkeys.begin(), G::Cdkeys.end());
+        doc.SetStringList("tb_cdkey", v, encryptStr);
+    });
+}
+
+void DbController::PayIdLoad() {
+    LoadOneTable([&](const eng::TagStore& doc) {
+        if (auto v = doc.GetStringList("tb_payId", encryptStr)) G::PayIds.assign(v->begin(), v->end());
+    });
+}
+void DbController::PayIdSave() {
+    SaveOneTable([&](eng::TagStore& doc) {
+        std::vector<std::string> v(G::PayIds.begin(), G::PayIds.end());
+        doc.SetStringList("tb_payId", v, encryptStr);
+    });
+}
+
+// ---------------------------------------------------------------- accessors
+
+int DbController::PacketMaxId() const { return SmallestFreeKey(G::Items); }
+void DbController::PacketItemAdd(const std::shared_ptr<Item>& item) {
+    if (!item) return;
+    item->mId = PacketMaxId();
+    G::Items[item->mId] = item;
+}
+void DbController::PacketItemDelete(const std::shared_ptr<Item>& item) {
+    if (item) G::Items.erase(item->mId);
+}
+int DbController::MissionMaxId() const { return SmallestFreeKey(G::Missions); }
+void DbController::MissionItemAdd(const std::shared_ptr<Mission>& mission) {
+    if (!mission) return;
+    mission->mId = MissionMaxId();
+    G::Missions[mission->mId] = mission;
+}
+void DbController::MissionItemDelete(const std::shared_ptr<Mission>& mission) {
+    if (mission) G::Missions.erase(mission->mId);
+}
+
+bool DbController::IsGiftDone(int id) const { return FlagAt(G::RechargeGifts, id) != 0; }
+void DbController::DoneGift(int id) { SetFlagAt(G::RechargeGifts, id, 1); }
+bool DbController::IsAhDone(int id) const { return FlagAt(G::Ahs, id) != 0; }
+bool DbController::IsAhPointDone(int id) const { return FlagAt(G::Ahs, id) > 1; }
+void DbController::DoneAh(int id) { SetFlagAt(G::Ahs, id, 1); }
+void DbController::DoneAhPoint(int id) { SetFlagAt(G::Ahs, id, 2); }
+bool DbController::IsAhGiftDone(int id) const { return FlagAt(G::AhGifts, id) != 0; }
+void DbController::DoneAhGift(int id) { SetFlagAt(G::AhGifts, id, 1); }
+bool DbController::IsLevelGiftDone(int id) const { return FlagAt(G::LevelGifts, id) != 0; }
+void DbController::DoneLevelGift(int id) { SetFlagAt(G::LevelGifts, id, 1); }
+bool DbController::IsManualGiftDone(int id) const { return FlagAt(G::ManualGifts, id) != 0; }
+void DbController::DoneManualGift(int id) { SetFlagAt(G::ManualGifts, id, 1); }
+bool DbController::IsHeroGiftDone(int id) const { return FlagAt(G::HeroGifts, id) != 0; }
+void DbController::DoneHeroGift(int id) { SetFlagAt(G::HeroGifts, id, 1); }
+bool DbController::IsManualDone(int itemId) const { return FlagAt(G::Manuals, itemId) != 0; }
+bool DbController::IsManualPointDone(int itemId) const { return FlagAt(G::Manuals, itemId) > 1; }
+void DbController::DoneManual(int itemId) { SetFlagAt(G::Manuals, itemId, 1); }
+void DbController::DoneManualPoint(int itemId) { SetFlagAt(G::Manuals, itemId, 2); }
+
+int DbController::GetBookEnhance(int id) const { return FlagAt(G::Books, id, -1); }
+void DbController::SetBookEnhance(int id, int value) { SetFlagAt(G::Books, id, value, -1); }
+
+int DbController::GetHeroPoint(const std::string& index) const {
+    auto h = HeroOf(index);
+    return h ? h->point : 0;
+}
+void DbController::SetHeroPoint(const std::string& index, int value) {
+    if (auto h = HeroOf(index)) h->point = value;
+}
+std::string DbController::GetHeroProperty(const std::string& index) const {
+    auto h = HeroOf(index);
+    return h ? h->property : "n";
+}
+void DbController::SetHeroProperty(const std::string& index, const std::string& value) {
+    if (auto h = HeroOf(index)) h->property = value;
+}
+bool DbController::IsHeroDone(const std::string& index) const {
+    auto h = HeroOf(index);
+    return h && h->isDone != 0;
+}
+void DbController::DoneHero(const std::string& index) {
+    if (auto h = HeroOf(index)) h->isDone = 1;
+}
+
+bool DbController::CdkeyContains(const std::string& cdkey) const {
+    return std::find(G::Cdkeys.begin(), G::Cdkeys.end(), cdkey) != G::Cdkeys.end();
+}
+void DbController::CdkeyAdd(const std::string& cdkey) {
+    if (!CdkeyContains(cdkey)) G::Cdkeys.push_back(cdkey);
+}
+bool DbController::PayIdContains(const std::string& payId) const {
+    return std::find(G::PayIds.begin(), G::PayIds.end(), payId) != G::PayIds.end();
+}
+void DbController::PayIdAdd(const std::string& payId) {
+    if (!PayIdContains(payId)) G::PayIds.push_back(payId);
+}
+
+// ---------------------------------------------------------------- player identifier
+
+// This platform has no device build fields: the device is identified by a random id made once
+// and kept in the persistent-data folder, so the identifier is stable for this install.
+std::string DbController::GetAndroidUid() const {
+    fs::path file = SaveFolders::persistentData / kDeviceIdFile;
+    std::string id;
+    if (auto bytes = eng::ReadWholeFile(file)) id.assign(bytes->begin(), bytes->end());
+    if (id.size() != 32 || !IsLowerHex(id)) {
+        std::random_device rd;
+        std::array<uint8_t, 16> raw{};
+        for (auto& b : raw) b = static_cast<uint8_t>(rd());
+        id = Lower(eng::crypto::HexUpper(raw));
+        try {
+            std::error_code ec;
+            fs::create_directories(SaveFolders::persistentData, ec);
+            eng::WriteFileAtomic(file, eng::crypto::AsBytes(id));
+        } catch (const eng::FileError& e) {
+            eng::Log(std::string("device id cannot be kept: ") + e.what());
+            return "";
+        }
+    }
+    return Lower(G::Md5Sum("35" + id)).substr(0, 10);
+}
