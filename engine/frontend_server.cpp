@@ -164,7 +164,8 @@ bool FrontendServer::Start(std::string* error) {
     const std::size_t workers = options_.maxPages + 8;
     http_->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     http_->set_payload_max_length(64 * 1024);
-    http_->set_keep_alive_timeout(5);
+    // Idle connections hold a worker until this runs out, and stopping waits for them.
+    http_->set_keep_alive_timeout(1);
     // Address reuse only: sharing the port with another listener (the library's default) would
     // let a second run take half of this run's connections.
     http_->set_socket_options([](int sock) {
