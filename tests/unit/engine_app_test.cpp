@@ -152,9 +152,10 @@ TEST_F(EngineApp, PageMessagesCarryOnlyWhatChanged) {
     EXPECT_EQ(ch["ops"][4]["node"]["children"][0]["c"]["text"]["text"], "fresh");
     EXPECT_EQ(ch["ops"][5], (nlohmann::json{{"op", "audio"}, {"player", "music"}, {"action", "play"},
                                             {"clip", "Musics/bg"}, {"muted", false}}));
+    const int rowId = row->Id();
     row->Destroy();
     app->Frame();
-    EXPECT_EQ(app->TakeChanges().value()["ops"], (nlohmann::json::array({{{"op", "remove"}, {"id", row->Id()}}})));
+    EXPECT_EQ(app->TakeChanges().value()["ops"], (nlohmann::json::array({{{"op", "remove"}, {"id", rowId}}})));
 }
 
 TEST_F(EngineApp, InputsFromThePageAndTheirRefusals) {
