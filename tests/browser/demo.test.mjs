@@ -114,6 +114,13 @@ test('a player presses, toggles, types and goes back', async () => {
   await page.waitForFunction(() => document.querySelector('[data-name="StatusText"]')?.innerText === 'hello Wei');
   assert.equal(await status.locator('b').innerText(), 'Wei');
 
+  // Markup that is not one of the rich-text tags stays text: nothing of it is run or loaded.
+  await field.fill('<img src=x onerror="window.pwned=1">');
+  await field.press('Enter');
+  await page.waitForFunction(() => document.querySelector('[data-name="StatusText"]')?.innerText.startsWith('hello <img'));
+  assert.equal(await status.locator('img').count(), 0);
+  assert.equal(await page.evaluate(() => window.pwned), undefined);
+
   await node('mainCanvas/MenuPanel/Difficulty').locator('select').selectOption({ index: 0 });
   await page.waitForFunction(() => document.querySelector('[data-name="Difficulty"] select')?.selectedIndex === 0);
 
