@@ -175,6 +175,9 @@ TEST_F(SaveStoreTest, KilledWhileSavingTheNextStartLoadsTheOldOrTheNewState) {
     std::mt19937 rng(20261226);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     int last = 0, kills = 0;
+    // Kill moments spread over a few saves; the spread widens while no save gets through
+    // (slow builds), so the test sees both old and new states.
+    unsigned spread = 4000;
     while (kills < 300 && std::chrono::steady_clock::now() < deadline) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
@@ -192,7 +195,7 @@ TEST_F(SaveStoreTest, KilledWhileSavingTheNextStartLoadsTheOldOrTheNewState) {
             }
             _exit(1);
         }
-        usleep(static_cast<useconds_t>(200 + rng() % 4000));
+        usleep(static_cast<useconds_t>(200 + rng() % spread));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
@@ -206,6 +209,7 @@ TEST_F(SaveStoreTest, KilledWhileSavingTheNextStartLoadsTheOldOrTheNewState) {
         ASSERT_EQ(G::Ahs[0], G::P->S.mMoney);
         ASSERT_EQ(G::Cdkeys.size(), 1u);
         ASSERT_EQ(G::Cdkeys[0], std::to_string(G::P->S.mMoney));
+        if (G::P->S.mMoney == last && spread < 256000) spread *= 2;
         last = G::P->S.mMoney;
     }
     EXPECT_GT(kills, 50);
