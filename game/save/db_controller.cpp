@@ -188,7 +188,8 @@ void DbController::CommitPair(const eng::TagStore& main) {
     }
     integrity.SetString(kIntegrityTag, G::Md5Sum(bytes), encryptStr);
     try {
-        integrity.Commit(PendingIntegrityPath());
+        // A torn pending file is harmless: it is used only when its hash matches the main file.
+        eng::WriteFileDurable(PendingIntegrityPath(), integrity.ToBytes());
     } catch (const eng::FileError& e) {
         // Nothing replaced yet: the old pair stays whole.
         eng::Log(std::string("save failed: ") + e.what());
