@@ -278,8 +278,15 @@ int DbController::LoadInt(const std::string& tag) {
 // ---------------------------------------------------------------- versions and first run
 
 void DbController::FixTables() {
-    CheckIntegrity();
-    int v = LoadInt("version");
+    // One check: the version is read from the store that has just passed it.
+    eng::TagStore main = VerifiedMain();
+    int v = 0;
+    try {
+        v = main.GetInt("version", encryptStr).value_or(0);
+    } catch (const eng::StoreError& e) {
+        eng::Log(std::string("save store: ") + e.what());
+        G::Freeze(kTampered);
+    }
     eng::Log("db codeversion=" + std::to_string(v));
     if (v > codeVersion) G::Freeze("cannot use high version db in old version game");
     if (v <= 1) G::Freeze("version 1 can not work");
