@@ -17,10 +17,11 @@ TEST_F(SaveStoreTest, KeysHaveTheirFormAndUnknownRolesStop) {
     ExpectStop([] { GetKey(0); }, "unknow key index");
     ExpectStop([] { GetKey(6); }, "unknow key index");
 
-    std::string ext = Md5Ext("QRW_LOCK");
+    const std::string& phrase = m.passPhrase;
+    std::string ext = Md5Ext(phrase);
     ASSERT_EQ(ext.size(), 35u);
     std::string digest = ext.substr(1, 7) + ext.substr(9, 25);
-    EXPECT_EQ(digest, G::Md5Sum(std::string_view("QRW_LOCK")));
+    EXPECT_EQ(digest, G::Md5Sum(std::string_view(phrase)));
     EXPECT_EQ(GetBasicKey(), ext);
     EXPECT_EQ(G::Md5Sum(std::vector<uint8_t>{}), "D41D8CD98F00B204E9800998ECF8427E");
     EXPECT_EQ(G::Md5Sum(std::string_view("abc")), G::Md5Sum(std::vector<uint8_t>{'a', 'b', 'c'}));
