@@ -6,11 +6,11 @@ public:
     int MountLimit = 50;
     int EnhanceActive = 10;  // enhance level from which an item's base value counts
     int EnhanceLimit = 15;
-    int PacketWarn = 250;    // bag fill above which adding an item warns
-    int PacketLimit = 300;   // bag capacity in equipment records (props not counted)
+    int PacketWarn = 250;   // bag fill above which adding an item warns
+    int PacketLimit = 300;  // bag capacity in equipment records (props not counted)
     int RoleEnhanceMoney = 100000;
     int TowerLimit = 60;
-    int LogLimit = 30;       // fight-log lines kept
+    int LogLimit = 30;  // fight-log lines kept
     int LevelLimit = 150;
     int ChestMissionLimit = 10;
     int BookLimit = 25;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game/data/infos.h"
+#include "game/data/ordered_map.h"
 
 namespace eng {
 class Localizer;
@@ -47,7 +48,7 @@ struct DataTables {
     std::map<int, ExpeditionInfo> ExpeditionInfos;
     std::map<int, SmithyInfo> SmithyInfos;
     std::map<int, ShopInfo> ShopInfos;
-    std::vector<std::pair<std::string, SkillInfo>> SkillInfos;  // table order
+    OrderedMap<std::string, SkillInfo> SkillInfos;  // table order
 };
 
 // Reads and checks the nine tables from `source`; names come from `texts` (empty when null).

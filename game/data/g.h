@@ -86,7 +86,7 @@ public:
     static inline std::map<int, TowerInfo> TowerInfos;
     static inline std::map<int, ExpeditionInfo> ExpeditionInfos;
     static inline OrderedMap<std::string, SkillInfo> SkillInfos;  // in the order of the table
-    static inline std::map<std::string, HeroInfo> HeroInfos;     // keys compared as bytes
+    static inline std::map<std::string, HeroInfo> HeroInfos;      // keys compared as bytes
 
     // The running fight and stage; never saved.
     static inline std::map<int, Enemy> Enemys;

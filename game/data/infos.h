@@ -28,8 +28,8 @@ struct AdventureInfo {
 };
 
 struct HeroInfo {
-    int id = 0;          // key of G::Heros
-    std::string index;   // hero key, "LiuBei" ...
+    int id = 0;         // key of G::Heros
+    std::string index;  // hero key, "LiuBei" ...
     std::string image;
     std::string name;
     std::string color;

@@ -97,7 +97,8 @@ std::string FormatFixed(double v, int decimals) {
     bool roundUp = frac[static_cast<size_t>(decimals)] >= '5';
     if (roundUp) {
         int i = static_cast<int>(digits.size()) - 1;
-        while (i >= 0 && digits[static_cast<size_t>(i)] == '9') digits[static_cast<size_t>(i--)] = '0';
+        while (i >= 0 && digits[static_cast<size_t>(i)] == '9')
+            digits[static_cast<size_t>(i--)] = '0';
         if (i >= 0) {
             ++digits[static_cast<size_t>(i)];
         } else {

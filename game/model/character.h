@@ -11,35 +11,35 @@
 class CharacterSave {
 public:
     int mId = 1;
-    std::string mUID;  // identity towards the game server, set on the first run
+    std::string mUID;                // identity towards the game server, set on the first run
     std::string mName = "Nickname";  // nickname; for the enemy its display name
-    int mTitle = 0;  // worn title (0 none)
+    int mTitle = 0;                  // worn title (0 none)
     int mLevel = 1;
     int mExp = 0;
-    int mMaxExp = 10;  // experience needed for the next level
+    int mMaxExp = 10;            // experience needed for the next level
     int mChestMissionCount = 0;  // chest missions done at the current level gate
-    int mMoney = 0;  // coins
-    int mGold = 0;  // diamonds
-    int mGoldPay = 0;  // diamonds received from purchases, in total
-    int mGoldExchange = 0;  // from exchanges, in total
-    int mGoldAh = 0;  // free diamonds, in total
-    int mGoldAd = 0;  // from reward videos, in total
+    int mMoney = 0;              // coins
+    int mGold = 0;               // diamonds
+    int mGoldPay = 0;            // diamonds received from purchases, in total
+    int mGoldExchange = 0;       // from exchanges, in total
+    int mGoldAh = 0;             // free diamonds, in total
+    int mGoldAd = 0;             // from reward videos, in total
     int mMissionPoint = 0;
     int mAhPoint = 0;
     int mHighTower = 0;
     int mCurrentTower = 0;
     int mIsFailTower = 0;
     std::string mHero = "LiuBei";  // the fighter's hero key
-    int mBook = 1;  // worn book (0 none)
-    int mHelmet = 0;  // record ids of the worn items (0 none)
+    int mBook = 1;                 // worn book (0 none)
+    int mHelmet = 0;               // record ids of the worn items (0 none)
     int mArmor = 0;
     int mWeapon = 0;
     int mSeal = 0;
     int mMount = 0;
     int mTreasure = 0;
-    int mAdventurePassId = 0;  // adventure stages passed
+    int mAdventurePassId = 0;       // adventure stages passed
     int mAdventurePassEnemyId = 1;  // next enemy slot of the next stage
-    int mLife = 0;  // stats bought by role enhance
+    int mLife = 0;                  // stats bought by role enhance
     int mAtk = 0;
     int mDef = 0;
     int mCrt = 0;

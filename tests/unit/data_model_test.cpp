@@ -239,7 +239,7 @@ TEST(DataCharacter, UnknownFieldNamesAreRefusedAndLogged) {
     Item item;
     EXPECT_FALSE(c.SetInt("mNoSuch", 1));
     EXPECT_EQ(c.GetInt("mNoSuch"), 0);
-    EXPECT_FALSE(c.SetInt("", 1));      // the empty name of the code "n"
+    EXPECT_FALSE(c.SetInt("", 1));        // the empty name of the code "n"
     EXPECT_FALSE(c.SetInt("mLevel", 1));  // a saved field, not a total
     EXPECT_FALSE(s.SetInt("mName", 3));   // a text field read as a number
     EXPECT_EQ(s.mName, "Nickname");

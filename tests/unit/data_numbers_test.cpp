@@ -23,7 +23,7 @@ TEST(DataNumbers, TruncationSaturatesAtTheIntEdgesAndNaNIsZero) {
         {2147483520.0f, 2147483520},  // the largest float below 2^31
         {2147483648.0f, kMax},        // 2^31: one past the range
         {3e9f, kMax},
-        {-2147483648.0f, kMin},       // exactly the lowest int
+        {-2147483648.0f, kMin},  // exactly the lowest int
         {-3e9f, kMin},
         {std::numeric_limits<float>::infinity(), kMax},
         {-std::numeric_limits<float>::infinity(), kMin},
@@ -67,15 +67,15 @@ TEST(DataNumbers, FixedFormats) {
         const char* out;
     };
     const Case cases[] = {
-        {100 / 100.0f, 2, "1.00"},       // fight speed 100
+        {100 / 100.0f, 2, "1.00"},  // fight speed 100
         {125 / 100.0f, 2, "1.25"},
         {150 / 100.0f, 2, "1.50"},
-        {1.005, 2, "1.00"},              // the binary value lies below 1.005
-        {0.125, 2, "0.13"},              // exact half: away from zero
+        {1.005, 2, "1.00"},  // the binary value lies below 1.005
+        {0.125, 2, "0.13"},  // exact half: away from zero
         {-0.125, 2, "-0.13"},
         {9.999, 2, "10.00"},
-        {-0.001, 2, "0.00"},             // no "-0.00"
-        {0.3f * 100, 0, "30"},           // the weapon bonus
+        {-0.001, 2, "0.00"},    // no "-0.00"
+        {0.3f * 100, 0, "30"},  // the weapon bonus
         {2.5, 0, "3"},
         {1 * 100.0 / 6400, 5, "0.01563"},  // 0.015625, an exact half
         {7 * 100.0 / 30, 5, "23.33333"},
