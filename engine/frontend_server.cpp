@@ -68,6 +68,37 @@ std::string CheckInputMessage(const nlohmann::json& msg) {
     return "unknown kind \"" + k + "\"";
 }
 
+void AudioMemory::Observe(const nlohmann::json& message) {
+    auto ops = message.find("ops");
+    if (ops == message.end() || !ops->is_array()) return;
+    for (const auto& op : *ops) {
+        if (op.value("op", "") != "audio") continue;
+        const std::string name = op.value("player", "");
+        if (name.empty()) continue;
+        Player& p = players_[name];
+        if (auto m = op.find("muted"); m != op.end() && m->is_boolean()) {
+            p.muted = m->get<bool>();
+            p.mutedKnown = true;
+        }
+        const std::string action = op.value("action", "");
+        // Only music goes on playing: an effect heard later would be out of place.
+        if (name == "music" && action == "play") p.clip = op.value("clip", "");
+        if (action == "stop") p.clip.clear();
+    }
+}
+
+nlohmann::json AudioMemory::Ops() const {
+    nlohmann::json ops = nlohmann::json::array();
+    for (const auto& [name, p] : players_) {
+        if (!p.clip.empty()) {
+            ops.push_back({{"op", "audio"}, {"player", name}, {"action", "play"}, {"clip", p.clip}, {"muted", p.muted}});
+        } else if (p.mutedKnown && p.muted) {
+            ops.push_back({{"op", "audio"}, {"player", name}, {"action", "mute"}, {"clip", ""}, {"muted", true}});
+        }
+    }
+    return ops;
+}
+
 namespace {
 
 const char* ContentType(const fs::path& p) {
@@ -164,7 +195,8 @@ bool FrontendServer::Start(std::string* error) {
     const std::size_t workers = options_.maxPages + 8;
     http_->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     http_->set_payload_max_length(64 * 1024);
-    http_->set_keep_alive_timeout(5);
+    // Idle connections hold a worker until this runs out, and stopping waits for them.
+    http_->set_keep_alive_timeout(1);
     // Address reuse only: sharing the port with another listener (the library's default) would
     // let a second run take half of this run's connections.
     http_->set_socket_options([](int sock) {
@@ -314,13 +346,14 @@ void FrontendServer::Enqueue(const std::shared_ptr<Page>& page, const std::strin
     bytesQueued_ += message.size();
 }
 
-void FrontendServer::SendSnapshot(const std::string& message, bool toEveryPage) {
+void FrontendServer::SendSnapshot(const std::string& message, bool toEveryPage, const std::string& follow) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& p : pages_) {
         if (p->closed || (p->live && !toEveryPage)) continue;
         // A page that gets a fresh scene drops whatever older changes it had not yet received.
         p->out.clear();
         Enqueue(p, message);
+        if (!follow.empty()) Enqueue(p, follow);
         p->live = true;
     }
     wake_.notify_all();

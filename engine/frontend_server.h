@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -30,6 +31,24 @@ std::string NewSessionToken();
 
 // Checks an input message from the page; returns "" when it is well formed, else the reason.
 std::string CheckInputMessage(const nlohmann::json& msg);
+
+// Remembers what the audio players are doing, so that a page that connects later hears the
+// music that already plays (one-shot effects are not replayed).
+class AudioMemory {
+public:
+    // Reads the "audio" ops of a "changes" message.
+    void Observe(const nlohmann::json& message);
+    // The ops that bring a fresh page up to date (empty when there is nothing to tell).
+    nlohmann::json Ops() const;
+
+private:
+    struct Player {
+        std::string clip;  // the music playing, "" when none
+        bool muted = false;
+        bool mutedKnown = false;
+    };
+    std::map<std::string, Player> players_;
+};
 
 struct FrontendServerOptions {
     int port = 8080;                    // 0 picks a free port
@@ -59,9 +78,9 @@ public:
     std::vector<nlohmann::json> TakeInputs();
     // True when a page connected and waits for the whole scene.
     bool WantsSnapshot();
-    // Delivers a snapshot to the waiting pages (or to every page, after a reload); from then on
-    // those pages get the changes.
-    void SendSnapshot(const std::string& message, bool toEveryPage = false);
+    // Delivers a snapshot to the waiting pages (or to every page, after a reload), followed by
+    // `follow` when not empty; from then on those pages get the changes.
+    void SendSnapshot(const std::string& message, bool toEveryPage = false, const std::string& follow = {});
     // Delivers one frame's changes to every page that has its snapshot.
     void SendChanges(const std::string& message);
     // Delivers the last message to every page, waits (up to `timeout`) until it has been written

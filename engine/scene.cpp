@@ -9,6 +9,11 @@ namespace eng {
 
 using nlohmann::json;
 
+namespace {
+// The built-in kinds have no start hook: keep them off the pending list.
+bool NeedsStart(const Component* c) { return c->WireMask() == 0 && !dynamic_cast<const AudioPlayer*>(c); }
+}  // namespace
+
 // ---------------------------------------------------------------- Component
 
 void Component::RemoveSelf() {
@@ -119,9 +124,11 @@ Component* Node::AddComponent(std::unique_ptr<Component> c) {
     raw->node_ = this;
     components_.push_back(std::move(c));
     raw->OnAttached();
-    if (id_ != 0) {
+    if (id_ != 0 && NeedsStart(raw)) {
         scene_->pendingStarts_.push_back({weak_from_this(), raw});
         scene_->NoteActivity();
+    }
+    if (id_ != 0) {
         MarkChanged(raw->WireMask());
     }
     return raw;
@@ -223,7 +230,7 @@ void Scene::MarkDirty(Node* n) {
 
 void Scene::QueueStarts(Node* n) {
     for (const auto& c : n->components_)
-        if (!c->started_ && !c->removed_) pendingStarts_.push_back({n->weak_from_this(), c.get()});
+        if (!c->started_ && !c->removed_ && NeedsStart(c.get())) pendingStarts_.push_back({n->weak_from_this(), c.get()});
     for (const auto& ch : n->children_) QueueStarts(ch.get());
     NoteActivity();
 }

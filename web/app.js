@@ -265,6 +265,7 @@
         field.spellcheck = false;
         wireInput(e, field);
         insertPart(e, field);
+        e.el.classList.add('has-input');
         e.parts.input = field;
       }
       field.type = d.password ? 'password' : 'text';

@@ -1,7 +1,125 @@
-// The game: serves the browser front end on loopback.
+// The game: runs in real time and serves the browser front end on loopback.
+//
+// The first line of standard output is the page's address with this run's session token.
+// The scene lives on this (main) thread; the HTTP threads only exchange queued messages with it.
+// Exit status: 0 after quitting, 2 for a bad flag, a busy port or bad scene data, 3 for a fatal stop.
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <iostream>
 
-int main() {
-    std::puts("tavrinhollow: not built yet");
-    return 2;
+#include <CLI/CLI.hpp>
+
+#include "apps/demo/demo_controller.h"
+#include "engine/app.h"
+#include "engine/frontend_server.h"
+#include "engine/log.h"
+
+namespace {
+
+std::atomic<bool> gCloseRequested{false};
+
+void OnCloseSignal(int) { gCloseRequested = true; }
+
+// Hands the page what changed in the last frame, and the whole scene to pages that just came.
+void Publish(eng::App& app, eng::FrontendServer& server, eng::AudioMemory& audio) {
+    if (auto msg = app.TakeChanges()) {
+        if ((*msg)["type"] == "scene") {
+            server.SendSnapshot(msg->dump(), /*toEveryPage=*/true);
+        } else {
+            audio.Observe(*msg);
+            server.SendChanges(msg->dump());
+        }
+    }
+    if (server.WantsSnapshot()) {
+        nlohmann::json snapshot = app.Snapshot();
+        nlohmann::json ops = audio.Ops();
+        std::string follow;
+        if (!ops.empty()) follow = nlohmann::json{{"type", "changes"}, {"seq", snapshot["seq"]}, {"ops", ops}}.dump();
+        server.SendSnapshot(snapshot.dump(), /*toEveryPage=*/false, follow);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Runs the game and serves its page on 127.0.0.1."};
+    int port = 8080;
+    std::string dataDir, cacheDir, assetsDir, language;
+    uint64_t seed = 0;
+    cli.add_option("--port", port, "port on 127.0.0.1 (0: any free port)")->check(CLI::Range(0, 65535));
+    cli.add_option("--data-dir", dataDir, "persistent data and preferences");
+    cli.add_option("--cache-dir", cacheDir, "cache folder");
+    cli.add_option("--assets-dir", assetsDir, "the shipped assets (default: assets beside the binary)");
+    auto* seedOpt = cli.add_option("--seed", seed, "random seed");
+    cli.add_option("--language", language, "the device language on a first run");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        cli.exit(e);
+        return 2;
+    }
+
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGINT, OnCloseSignal);
+    std::signal(SIGTERM, OnCloseSignal);
+
+    demo::Setup setup = demo::DemoSetup();
+    eng::AppOptions options;
+    options.folders = dataDir.empty() ? eng::Folders::Default() : eng::Folders::Under(dataDir);
+    if (!cacheDir.empty()) options.folders.cache = cacheDir;
+    if (!assetsDir.empty()) options.folders.assets = assetsDir;
+    options.sceneName = setup.sceneName;
+    if (*seedOpt) options.seed = seed;
+    options.deviceLanguage = language;
+
+    eng::FrontendServerOptions serverOptions;
+    serverOptions.port = port;
+    serverOptions.webRoot = options.folders.assets / "web";
+    std::unique_ptr<eng::FrontendServer> server;
+    try {
+        server = std::make_unique<eng::FrontendServer>(serverOptions);
+    } catch (const std::exception& e) {
+        std::cerr << "cannot serve the page: " << e.what() << "\n";
+        return 2;
+    }
+    std::string error;
+    if (!server->Start(&error)) {
+        std::cerr << "cannot serve the page: " << error << "\n";
+        return 2;
+    }
+
+    eng::App app(options, setup.factory);
+    if (setup.prepare) setup.prepare(app);
+    try {
+        app.Start();
+    } catch (const eng::SceneError& e) {
+        std::cerr << "scene data error: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "cannot start: " << e.what() << "\n";
+        return 2;
+    }
+
+    std::cout << server->Address() << std::endl;
+
+    eng::AudioMemory audio;
+    app.RunRealTime([&] {
+        Publish(app, *server, audio);
+        for (auto& input : server->TakeInputs()) app.QueueInput(std::move(input));
+        return !gCloseRequested.load();
+    });
+    // Closing the window or the terminal ends the run as quitting does.
+    if (app.Running()) app.Shutdown();
+
+    // The last changes hold the "stopped" op; the page must have it before the process goes.
+    auto last = app.TakeChanges();
+    if (last && (*last)["type"] == "scene") {
+        server->SendSnapshot(last->dump(), /*toEveryPage=*/true);
+        last = app.TakeChanges();
+    }
+    server->SendFinalAndStop(last ? last->dump() : R"({"type":"changes","ops":[]})");
+    return app.Stopped() ? 3 : 0;
 }

@@ -181,6 +181,23 @@ TEST_F(FrontendServerTest, StreamsSnapshotThenChangesThenFinal) {
               "data: {\"type\":\"changes\",\"seq\":3,\"ops\":[{\"op\":\"stopped\"}]}\n\n");
 }
 
+// A page that connects after the music started still hears it; effects are not replayed.
+TEST(FrontendAudioMemory, ReplaysPlayingMusicAndMutes) {
+    auto audio = [](const char* player, const char* action, const char* clip, bool muted) {
+        return nlohmann::json{{"op", "audio"}, {"player", player}, {"action", action}, {"clip", clip}, {"muted", muted}};
+    };
+    eng::AudioMemory m;
+    EXPECT_TRUE(m.Ops().empty());
+    m.Observe({{"type", "changes"}, {"ops", {audio("music", "play", "Musics/bg", false),
+                                             audio("effect", "playOnce", "Effects/Button", false)}}});
+    EXPECT_EQ(m.Ops(), nlohmann::json::array({audio("music", "play", "Musics/bg", false)}));
+    m.Observe({{"type", "changes"}, {"ops", {audio("music", "mute", "Musics/bg", true),
+                                             audio("effect", "mute", "", true)}}});
+    EXPECT_EQ(m.Ops(), nlohmann::json::array({audio("effect", "mute", "", true), audio("music", "play", "Musics/bg", true)}));
+    m.Observe({{"type", "changes"}, {"ops", {audio("music", "stop", "Musics/bg", true)}}});
+    EXPECT_EQ(m.Ops(), nlohmann::json::array({audio("effect", "mute", "", true), audio("music", "mute", "", true)}));
+}
+
 TEST(FrontendServerPort, ReportsAPortInUse) {
     eng::FrontendServerOptions o;
     o.port = 0;

@@ -1,0 +1,162 @@
+// The scene tree: lookups, deferred destruction, template copies, component starts.
+#include <fstream>
+
+#include "engine_fixture.h"
+
+using namespace enginetest;
+
+TEST_F(EngineApp, LookupByPathFindsInactiveObjectsAndFindAnywhereOnlyActive) {
+    Make();
+    N("Panel")->SetActive(false);
+    EXPECT_NE(N("Panel/Tabs/B"), nullptr);                   // hidden objects are found by path
+    EXPECT_EQ(N("Panel/List/Viewport/Content")->Parent()->Name(), "Viewport");
+    eng::Node* music = app->GetScene().FindAnywhere("Music");
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->Path(), "mainCanvas/Music");            // not the one under the hidden object
+    EXPECT_EQ(app->GetScene().FindAnywhere("Title"), nullptr);  // its panel is hidden
+}
+
+TEST_F(EngineApp, MissedLookupFailsUnderStrictModeWithTheFullPath) {
+    Make();
+    try {
+        N("Panel")->Find("Tabs/Nope");
+        FAIL() << "no exception";
+    } catch (const eng::LookupError& e) {
+        EXPECT_NE(std::string(e.what()).find("mainCanvas/Panel/Tabs/Nope"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(N("Panel")->TryFind("Tabs/Nope"), nullptr);  // a lookup that may miss stays quiet
+    app->GetScene().SetStrict(false);
+    eng::LogCapture log;
+    EXPECT_EQ(N("Panel/Nope"), nullptr);
+    EXPECT_TRUE(log.Contains("mainCanvas/Panel/Nope"));
+}
+
+TEST_F(EngineApp, DestroyedObjectsCountUntilTheFrameEnds) {
+    Make();
+    eng::Node* content = N("Panel/List/Viewport/Content");
+    const eng::Node* row = app->GetScene().Template("rowP");
+    for (int i = 0; i < 3; ++i) app->GetScene().Instantiate(*row, content)->SetName(std::to_string(i));
+    eng::NodeRef first = content->Child(0)->Ref();
+    first->Destroy();
+    first->Destroy();  // twice is a no-op
+    EXPECT_EQ(content->ChildCount(), 3);
+    EXPECT_EQ(content->Child(0), first.get());
+    EXPECT_TRUE(first->MarkedForDestroy());
+    EXPECT_TRUE(first->Find("NameText")->MarkedForDestroy());
+    // A new row under the dying row's name: lookups prefer the live one.
+    eng::Node* again = app->GetScene().Instantiate(*row, content);
+    again->SetName("0");
+    EXPECT_EQ(content->Find("0"), again);
+    app->Frame();
+    EXPECT_EQ(content->ChildCount(), 3);
+    EXPECT_TRUE(first->Gone());
+    eng::LogCapture log;
+    first->SetActive(false);  // using a gone object: logged, no crash
+    EXPECT_EQ(first->Find("NameText"), nullptr);
+    EXPECT_TRUE(log.Contains("destroyed object"));
+}
+
+TEST_F(EngineApp, DestroyAfterCountsGameTimeEvenWhileHidden) {
+    Make();
+    eng::Node* n = N("Panel")->CreateChild("Toast");
+    app->GetScene().DestroyAfter(n, 0.5f);
+    N("Panel")->SetActive(false);
+    eng::NodeRef ref = n->Ref();
+    app->Advance(0.4f);
+    EXPECT_FALSE(ref->Gone());
+    app->Advance(0.1f);
+    EXPECT_TRUE(ref->Gone());
+}
+
+TEST_F(EngineApp, CopyKeepsValuesAndSceneBindingsButNotCodeListeners) {
+    int rowClicks = 0;
+    Make([&](eng::App& a) { a.GetScene().RegisterMethod("OnClickRow", [&](const std::string&) { ++rowClicks; }); });
+    eng::Scene& s = app->GetScene();
+    eng::Node* content = N("Panel/List/Viewport/Content");
+    eng::Node* first = s.Instantiate(*s.Template("rowP"), content);
+    first->Get<eng::Text>("NameText")->SetText("changed");
+    first->Get<eng::Button>()->AddOnClick([] {});
+    first->Get<eng::Toggle>("Sel")->AddOnValueChanged([](bool) {});
+    eng::Node* second = s.Instantiate(*first, content);
+    EXPECT_EQ(content->Child(content->ChildCount() - 1), second);  // appended last
+    EXPECT_EQ(second->Name(), first->Name() + "(Clone)");
+    EXPECT_EQ(second->Get<eng::Text>("NameText")->GetText(), "changed");
+    EXPECT_EQ(second->Get<eng::Text>("NameText")->Color(), (eng::Rgba{1, 0, 0, 1}));
+    EXPECT_FALSE(second->Find("Mark")->ActiveSelf());
+    EXPECT_TRUE(second->Get<eng::Toggle>("Sel")->IsOn());
+    EXPECT_EQ(second->Get<eng::Button>()->ListenerCount(), 0);
+    EXPECT_EQ(second->Get<eng::Toggle>("Sel")->ListenerCount(), 0);
+    EXPECT_EQ(second->Get<Counter>()->step, 2);
+    second->Get<eng::Button>()->Invoke();
+    EXPECT_EQ(rowClicks, 1);
+}
+
+TEST_F(EngineApp, CopyStartsRunAfterTheCreatorReturnsAndOnlyWhenActive) {
+    Make();
+    eng::Scene& s = app->GetScene();
+    eng::Node* content = N("Panel/List/Viewport/Content");
+    eng::Node* shown = s.Instantiate(*s.Template("rowP"), content);
+    shown->Get<Counter>()->step = 0;  // the creator may still change the copy
+    eng::Node* hidden = s.Instantiate(*s.Template("rowP"), N("Hidden"));
+    hidden->SetName("hidden");
+    EXPECT_TRUE(Counter::starts.empty());
+    app->Frame();
+    EXPECT_EQ(Counter::starts, std::vector<std::string>{"rowP(Clone):0"});
+    app->Frame();
+    N("Hidden")->SetActive(true);
+    app->Frame();
+    EXPECT_EQ(Counter::starts, (std::vector<std::string>{"rowP(Clone):0", "hidden:2"}));
+    app->Frame();
+    EXPECT_EQ(Counter::starts.size(), 2u);  // once only
+}
+
+TEST_F(EngineApp, AComponentCanRemoveItselfInItsStart) {
+    Make();
+    eng::Node* n = N("Panel")->CreateChild("Once");
+    n->Add<Counter>()->removeOnStart = true;
+    app->Frame();
+    EXPECT_EQ(n->Get<Counter>(), nullptr);
+    EXPECT_EQ(Counter::starts.size(), 1u);
+}
+
+TEST(EngineSceneData, BrokenFilesNameTheFileAndTheObject) {
+    auto dir = TempDir("broken");
+    std::filesystem::create_directories(dir / "panels");
+    auto write = [&](const std::string& f, const std::string& text) { std::ofstream(dir / f) << text; };
+    write("Main.json", R"({"root": {"name": "mainCanvas", "children": [{"ref": "panels/P.json"}]}})");
+    struct Case {
+        const char* panel;
+        const char* expect;
+    };
+    eng::ComponentRegistry reg;
+    for (auto [panel, expect] : {
+             Case{R"({"name": "P", "children": [{"name": "T", "c": {"txt": {}}}]})", "mainCanvas/P/T: unknown component kind \"txt\""},
+             Case{R"({"name": "P", "children": [{"name": "T", "c": {"text": {"colour": 1}}}]})", "unknown field \"colour\""},
+             Case{R"({"name": "P", "children": [{"c": {}}]})", "mainCanvas/P: every object needs a \"name\""},
+             Case{R"({"name": "P", "c": {"toggle": {"group": true}}})", "toggle group not found"},
+             Case{R"({"name": "P", )", "not valid JSON"},
+             Case{R"({"ref": "panels/P.json"})", "makes a loop"},
+         }) {
+        write("panels/P.json", panel);
+        try {
+            eng::Scene::Load(dir, "Main", reg);
+            ADD_FAILURE() << "loaded: " << panel;
+        } catch (const eng::SceneError& e) {
+            std::string m = e.what();
+            EXPECT_NE(m.find("P.json"), std::string::npos) << m;
+            EXPECT_NE(m.find(expect), std::string::npos) << m;
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(EngineSceneData, ShippedScenesLoad) {
+    eng::ComponentRegistry reg;
+    reg.Register("DemoLifetime", [](const nlohmann::json&) { return std::make_unique<enginetest::Counter>(); });
+    for (const char* name : {"Demo"}) {
+        SCOPED_TRACE(name);
+        auto s = eng::Scene::Load(TH_SOURCE_DIR "/assets/scene", name, reg);
+        EXPECT_EQ(s->Root()->Name(), "mainCanvas");
+        EXPECT_NE(s->FindAnywhere("Music"), nullptr);
+    }
+}
