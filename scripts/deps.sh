@@ -6,13 +6,18 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 packages=(g++ cmake ninja-build pkg-config nlohmann-json3-dev libssl-dev libcpp-httplib-dev
           libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev)
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(chromium nodejs npm)
+    packages+=(chromium)
 fi
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# Node.js may come from elsewhere than Debian's packages (its npm bundled): ask for the commands.
+if [ "${1:-}" = "--tests" ]; then
+    command -v node >/dev/null || missing+=(nodejs)
+    command -v npm >/dev/null || missing+=(npm)
+fi
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     sudo_cmd=""
