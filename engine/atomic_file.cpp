@@ -62,38 +62,49 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const fs::path& file) {
     return bytes;
 }
 
-void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> bytes) {
-    fs::path tmp = file;
-    tmp += ".tmp";
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fd.Get() < 0) throw FileError(Why("cannot create", tmp));
+namespace {
+
+// Writes and flushes bytes to a new file; on failure removes it and throws.
+void WriteAndFlush(const fs::path& file, std::span<const uint8_t> bytes) {
+    Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (fd.Get() < 0) throw FileError(Why("cannot create", file));
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            std::string why = Why("cannot write", tmp);
-            ::unlink(tmp.c_str());
+            std::string why = Why("cannot write", file);
+            ::unlink(file.c_str());
             throw FileError(why);
         }
         done += static_cast<size_t>(n);
     }
     if (::fsync(fd.Get()) != 0) {
-        std::string why = Why("cannot flush", tmp);
-        ::unlink(tmp.c_str());
+        std::string why = Why("cannot flush", file);
+        ::unlink(file.c_str());
         throw FileError(why);
     }
     if (::close(fd.Release()) != 0) {
-        std::string why = Why("cannot close", tmp);
-        ::unlink(tmp.c_str());
+        std::string why = Why("cannot close", file);
+        ::unlink(file.c_str());
         throw FileError(why);
     }
+}
+
+}  // namespace
+
+void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> bytes) {
+    fs::path tmp = file;
+    tmp += ".tmp";
+    WriteAndFlush(tmp, bytes);
     if (::rename(tmp.c_str(), file.c_str()) != 0) {
         std::string why = Why("cannot replace", file);
         ::unlink(tmp.c_str());
         throw FileError(why);
     }
 }
+
+void WriteFileDurable(const fs::path& file, std::span<const uint8_t> bytes) { WriteAndFlush(file, bytes); }
 
 void RenameFile(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) throw FileError(Why("cannot rename", from));

@@ -24,6 +24,10 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& f
 // renames it over the target. Throws FileError when any step fails; the old file then stays.
 void WriteFileAtomic(const std::filesystem::path& file, std::span<const uint8_t> bytes);
 
+// Writes the file in place and flushes it to the disk (no rename): for a staging file whose
+// content is checked before use. Throws FileError when any step fails.
+void WriteFileDurable(const std::filesystem::path& file, std::span<const uint8_t> bytes);
+
 // Renames from over to (same folder); throws FileError on failure.
 void RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);
 

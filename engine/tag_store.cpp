@@ -20,7 +20,9 @@ uint32_t U32At(std::span<const uint8_t> b, size_t at) {
 }
 
 void AppendU32(Bytes& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    uint8_t le[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                     static_cast<uint8_t>(v >> 24)};
+    out.insert(out.end(), le, le + 4);
 }
 
 // Bounds-checked cursor over untrusted bytes.

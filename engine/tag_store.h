@@ -38,6 +38,7 @@ public:
     void WriteString(std::string_view s);
     const Bytes& Data() const { return data_; }
     Bytes Take() { return std::move(data_); }
+    void Clear() { data_.clear(); }
 
 private:
     Bytes data_;
@@ -140,7 +141,7 @@ public:
         for (const auto& [key, value] : map) {
             const auto* r = Deref(value);
             if (r == nullptr) continue;
-            rec = SaveWriter();
+            rec.Clear();
             ser.Write(*r, rec);
             AppendU32(out, static_cast<uint32_t>(static_cast<int32_t>(key)));
             AppendU32(out, static_cast<uint32_t>(rec.Data().size()));
@@ -185,7 +186,9 @@ private:
     const Entry* Find(std::string_view tag) const;
 
     static void AppendU32(Bytes& out, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        uint8_t le[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                         static_cast<uint8_t>(v >> 24)};
+        out.insert(out.end(), le, le + 4);
     }
     static void PatchU32(Bytes& out, size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));

@@ -188,7 +188,8 @@ void DbController::CommitPair(const eng::TagStore& main) {
     }
     integrity.SetString(kIntegrityTag, G::Md5Sum(bytes), encryptStr);
     try {
-        integrity.Commit(PendingIntegrityPath());
+        // A torn pending file is harmless: it is used only when its hash matches the main file.
+        eng::WriteFileDurable(PendingIntegrityPath(), integrity.ToBytes());
     } catch (const eng::FileError& e) {
         // Nothing replaced yet: the old pair stays whole.
         eng::Log(std::string("save failed: ") + e.what());
@@ -328,15 +329,8 @@ void DbController::CopyDb() {
     eng::Log("path=" + SaveFolders::persistentData.string());
 }
 
-void DbController::CreatTables() {
-    std::string uid = GetAndroidUid();
-    if (uid.empty()) G::Freeze("Set Uid To Keychain false");
-    G::P->S.mUID = uid;
-
-    std::error_code ec;
-    fs::create_directories(SaveFolders::persistentData, ec);
-    batch_.emplace();
-    BatchGuard guard{batch_};
+// The fourteen saved tables, in their fixed order, into the batch under way.
+void DbController::SaveEveryTable() {
     CharacterSave();
     PacketSave();
     MissionSave();
@@ -351,6 +345,18 @@ void DbController::CreatTables() {
     ManualSave();
     CdkeySave();
     PayIdSave();
+}
+
+void DbController::CreatTables() {
+    std::string uid = GetAndroidUid();
+    if (uid.empty()) G::Freeze("Set Uid To Keychain false");
+    G::P->S.mUID = uid;
+
+    std::error_code ec;
+    fs::create_directories(SaveFolders::persistentData, ec);
+    batch_.emplace();
+    BatchGuard guard{batch_};
+    SaveEveryTable();
     eng::TagStore& m = *batch_;
     m.SetString("language", "en", encryptStr);
     m.SetInt("music", 1, encryptStr);
@@ -421,20 +427,7 @@ void DbController::SaveTables() {
     if (FatalStopUnderWay()) return;
     batch_ = VerifiedMain();
     BatchGuard guard{batch_};
-    CharacterSave();
-    PacketSave();
-    MissionSave();
-    RechargeGiftSave();
-    AhSave();
-    AhGiftSave();
-    LevelGiftSave();
-    ManualGiftSave();
-    HeroGiftSave();
-    BookSave();
-    HeroSave();
-    ManualSave();
-    CdkeySave();
-    PayIdSave();
+    SaveEveryTable();
     CommitPair(*batch_);
 }
 

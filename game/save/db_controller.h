@@ -137,6 +137,7 @@ private:
     std::optional<eng::Bytes> MatchingMainBytes();
     // Completes or discards a save that a crash interrupted after staging its hash.
     void FinishInterruptedSave();
+    void SaveEveryTable();
     // Opens the main file after a passed check, or the fatal stop when it cannot be parsed.
     eng::TagStore VerifiedMain();
     eng::TagStore OpenMainOrStop() const;
