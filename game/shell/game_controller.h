@@ -17,6 +17,144 @@ public:
     eng::App& app;
 
     // ---- start-up fields and scene references (shell) ----
+    // The root canvas; every panel and control is found by path under it.
+    eng::Node* mainCanvas = nullptr;
+    // The advert manager (adverts are not built yet: it does nothing).
+    struct AdManager {
+        void StopAd();
+    };
+    AdManager am;
+    // Row, widget and effect templates of the scene (copied under a parent).
+    const eng::Node* itemToggleP = nullptr;
+    const eng::Node* toastP = nullptr;
+    const eng::Node* fightTextP = nullptr;
+    const eng::Node* attackP = nullptr;
+    const eng::Node* enemyScrollViewP = nullptr;
+    const eng::Node* enemyButtonP = nullptr;
+    const eng::Node* logTextP = nullptr;
+    const eng::Node* dungeonItemScrollViewP = nullptr;
+    const eng::Node* ExpeditionItemP = nullptr;
+    const eng::Node* vipImageP = nullptr;
+    const eng::Node* rechargeButtonP = nullptr;
+    const eng::Node* giftImageP = nullptr;
+    const eng::Node* ahImageP = nullptr;
+    const eng::Node* ahTypeImageP = nullptr;
+    const eng::Node* missionImageP = nullptr;
+    const eng::Node* exchangeImageP = nullptr;
+    const eng::Node* titleToggleP = nullptr;
+    const eng::Node* ahGiftImageP = nullptr;
+    const eng::Node* bookToggleP = nullptr;
+    const eng::Node* heroButtonP = nullptr;
+    const eng::Node* chestImageP = nullptr;
+    const eng::Node* languageToggleP = nullptr;
+    // Loaded from resources by the first loading step.
+    const eng::Node* skillImageP = nullptr;
+    const eng::Node* propertyTextP = nullptr;
+    // Looked up under mainCanvas by the first loading step (null before it). The packet
+    // panel and its four controls are declared with the bag.
+    eng::Node* rolePanel = nullptr;
+    eng::Node* loadingPanel = nullptr;  // null again once destroyed at the end of loading
+    eng::Node* mainPanel = nullptr;
+    eng::Node* bgButton = nullptr;
+    eng::Node* popHideButton = nullptr;
+    eng::Node* menuPanel = nullptr;
+    eng::Node* confirmDecomposePanel = nullptr;
+    eng::Node* batchDecomposePanel = nullptr;
+    eng::Node* tDetailPanel = nullptr;
+    eng::Node* pDetailPanel = nullptr;
+    eng::Node* eDetailPanel = nullptr;
+    eng::Node* sellPanel = nullptr;
+    eng::Node* toastPanel = nullptr;
+    eng::Node* enhancePanel = nullptr;
+    eng::Node* qualityPanel = nullptr;
+    eng::Node* enchantPanel = nullptr;
+    eng::Node* starPanel = nullptr;
+    eng::Node* fightPanel = nullptr;
+    eng::Node* adventurePanel = nullptr;
+    eng::Node* dungeonPanel = nullptr;
+    eng::Node* towerPanel = nullptr;
+    eng::Node* smithyPanel = nullptr;
+    eng::Node* shopPanel = nullptr;
+    eng::Node* ahPanel = nullptr;
+    eng::Node* missionPanel = nullptr;
+    eng::Node* bookPanel = nullptr;
+    eng::Node* bookDetailPanel = nullptr;
+    eng::Node* messagePanel = nullptr;
+    eng::Node* bookEnhancePanel = nullptr;
+    eng::Node* bookResetPanel = nullptr;
+    eng::Node* roleEnhancePanel = nullptr;
+    eng::Node* treasureEnhancePanel = nullptr;
+    eng::Node* heroPanel = nullptr;
+    eng::Node* mountPanel = nullptr;
+    eng::Node* manualPanel = nullptr;
+    eng::Node* levelGiftPanel = nullptr;
+    eng::Node* tipPanel = nullptr;
+    eng::Node* chestPanel = nullptr;
+    eng::Node* settingPanel = nullptr;
+    eng::Node* languagePanel = nullptr;
+    eng::Node* cdkeyPanel = nullptr;
+    eng::Node* pkPanel = nullptr;
+    eng::Node* backupPanel = nullptr;
+    eng::Node* nicknamePanel = nullptr;
+    eng::Node* httpPanel = nullptr;
+    eng::Node* ipPanel = nullptr;
+    eng::Node* ratingPanel = nullptr;
+    eng::Node* expeditionPanel = nullptr;
+    eng::Node* quitPanel = nullptr;
+    eng::Node* antiRobotPanel = nullptr;
+    // Fixed values of every controller (activeRate is declared with the formulas).
+    std::array<int, 10> clickShowCopyright{2, 1, 4, 1, 3, 2, 1, 3, 5, 4};
+    std::array<int, 10> clickShowCdkey{3, 5, 1, 4, 2, 4, 1, 5, 3, 2};
+    std::array<int, 10> clickShowIp{1, 5, 2, 5, 1, 2, 1, 4, 5, 1};
+    std::array<int, 10> clickShowFPS{3, 1, 3, 4, 2, 3, 5, 1, 3, 3};
+    std::array<int, 5> starStuffItemIds{52, 65, 33, 31, 51};
+    std::array<int, 5> bookStuffItemIds{29, 30, 67, 52, 32};
+    std::array<int, 20> roleStuffItemIds{29, 48, 45, 46, 47, 49, 50, 54, 55, 58,
+                                         59, 60, 61, 62, 63, 64, 68, 51, 56, 57};
+    std::array<int, 8> treasureStuffItemIds{53, 48, 56, 57, 52, 51, 66, 65};
+    // The hidden heroes by tier 1 to 20; entry 0 is empty.
+    std::array<std::string, 21> redHeroIndexs{
+        "",             "ShenGuoJia",     "ShenZhangFei",  "ShenXiaoQiao",  "ShenHuangZhong",
+        "ShenJiangWei", "ShenXuCu",       "ShenSiMaYi",    "ShenGanNing",   "ShenPanTong",
+        "ShenXiaHouYuan", "ShenLiuBei",   "ShenGuanYu",    "ShenDianWei",   "ShenDiaoCan",
+        "ShenZhuGeLiang", "ShenSunQuan",  "ShenCaoCao",    "ShenZhouYu",    "ShenZhaoYun",
+        "ShenLvBu"};
+    bool isLoadEncrypt = true;
+
+    // ---- wiring and checks of panels not built yet: seams in game/seams.cpp (shell) ----
+    void OnStartRolePanel();
+    void OnStartEnhancePanel();
+    void OnStartQualityPanel();
+    void OnStartEnchantPanel();
+    void OnStartStarPanel();
+    void OnStartDungeonPanel();
+    void OnStartTowerPanel();
+    void OnStartSmithyPanel();
+    void OnStartShopPanel();
+    void OnStartAhPanel();
+    void OnStartMissionPanel();
+    void OnStartBookPanel();
+    void OnStartBookEnhancePanel();
+    void OnStartBookResetPanel();
+    void OnStartRoleEnhancePanel();
+    void OnStartTreasureEnhancePanel();
+    void OnStartHeroPanel();
+    void OnStartMountPanel();
+    void OnStartManualPanel();
+    void OnStartLevelGiftPanel();
+    void OnStartChestPanel();
+    void OnStartSettingPanel();
+    void OnStartLanguagePanel();
+    void OnStartNicknamePanel();
+    void OnStartCdkeyPanel();
+    void OnStartPkPanel();
+    void OnStartBackupPanel();
+    void OnStartExpeditionPanel();
+    void OnStartIpPanel();
+    void OnStartRatingPanel();
+    void OnStartAntiRobotPanel();
+    void ADStart();
+    void ADCheckIsRewardVideoReady();
 
     // ---- property computation and formulas (model) ----
 
@@ -42,4 +180,20 @@ public:
     explicit GameController(eng::App& app);
 
     // ---- start-up, loading, frame timers, pause, back key, quit (shell) ----
+    // Seconds since the last reward-video check.
+    float videoCount = 0;
+    // Start-up: the state, the save store, the language and sound, the loading panel, the
+    // built-in tables, then the loading routine.
+    void OnStart() override;
+    // The loading routine; nothing runs until the engine runs it.
+    eng::Routine loading();
+    void AfterLoading();
+    // The loading bar while loading runs, and the reward-video timer.
+    void OnFrame(float dt) override;
+    void OnPause(bool toBackground) override;
+    void OnDestroyed() override;
+    void OnBackKey() override { onBackPressed(); }
+    // The host's back-key callback.
+    void onBackPressed();
+    void OnStartQuitPanel();
 };
