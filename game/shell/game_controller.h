@@ -167,12 +167,87 @@ public:
     // ---- fight routine, attacks, enemy set-up, fight panel and log (combat) ----
 
     // ---- kill rewards, series end, fight panel buttons (combat) ----
+    // One kill: experience, coins, drops, progress. The series end: stage rewards, repeat or
+    // the victory line. A lost duel. The fight panel's exit and cancel buttons.
+    int GetFightExp(int level);
+    int GetFightMoney(int level);
+    void FightWinOne(const Enemy& enemy, bool isHideHero);
+    void FightWinAll();
+    void FightLost();
+    void OnStartFightPanel();
+    void OnClickFightExitButton();
+    void OnClickFightCancelButton();
 
     // ---- adventure (combat) ----
 
     // ---- item creation and bag (inventory) ----
+    // The one weighted pick: index of the chosen weight; -1 for an empty list.
+    static int ChooseByProbs(const std::vector<float>& probs);
+    // A new, unstored item (mId 0). star 1..4 and quality "c","g","f","b" ask; others draw.
+    std::shared_ptr<Item> CreateItem(int itemId, int count, int star, const std::string& quality);
+    std::string RandomQuality();
+    int RandomQualityExt(const Item& item);
+    std::string RandomStarType(const Item& item);
+    int MaxQualityExt(const Item& item);
+    // The bag: the only ways in and out.
+    void PacketAddItem(const std::shared_ptr<Item>& item);
+    void PacketReduceItem(int itemId, int count, int id);
+    std::shared_ptr<Item> PacketGetItem(int itemId);
+    void SortPacket();
+    void OnStartPacketPanel();
+    void OnStartPopPanels();
+    // An item widget: a copy of itemToggleP made under parent (the engine copies only under a
+    // parent); the caller names it and sets its group.
+    eng::Node* InitItemToggle(const std::shared_ptr<Item>& item, int panelType, eng::Node* parent);
+    eng::Node* packetPanel = nullptr;
+    eng::Node* equipmentToggle = nullptr;
+    eng::Node* decomposeButton = nullptr;
+    eng::Node* equipmentScrollView = nullptr;
+    eng::Node* propScrollView = nullptr;
 
     // ---- currencies, VIP, experience (progression) ----
+    // Wallet: the only ways coins and diamonds change. None of these saves.
+    void GainMoney(int money);
+    void SpendMoney(int money);
+    void GainGoldAh(int gold);
+    void GainGoldExchange(int gold);
+    void GainGoldAd(int gold);
+    void SpendGold(int gold);
+    void UpdateVipLevel();
+    int GetVipExp();
+    int GetRemainVipExp();
+    int GetVipMaxExp();
+    // Experience and the level rules.
+    void GainExp(int exp);
+    int GetMissionExp(int type);
+
+    // ---- later features that rewards calls: seams in game/seams.cpp (rewards) ----
+    void CheckAh(int type);
+    void CheckIsNewManualItem(int itemId);
+    void MissionCheckProp(int itemId, int count);
+    void MissionCheckMount(int itemId);
+    void MissionCheck(int type, int targetId, int count, const std::string& heroIndex, int level);
+    void MissionCheckDungeon(int dungeonId);
+    bool CreateMission(int type, int targetId, int count, const std::string& heroIndex, int level);
+    void GainHeroPoint(const std::string& heroIndex);
+    bool UpdateHideShopPanel();
+    void OnClickBatchDecomposeButton();
+    void ADShowInterstitial();
+    void ShowAntiRobotPanel();
+    void UpdateTowerPanel();
+    bool OnClickEnterButton(int dungeonId);
+    bool OnClickNextTowerButton();
+    bool OnClickEnterExpeditionButton(int expeditionId);
+    bool OnClickEnterExpeditionBossButton(int expeditionId);
+    void HttpPost(int code, const nlohmann::json& fields);
+    void UpdateRolePanel();
+    void UpdateRechargeGiftPanel();
+    void UpdateChestPanel();
+    void UpdateSmithyPanel(bool keep);
+    void UpdateDungeonPanel();
+    void UpdateExpeditionPanel();
+    void UpdateLevelGiftPanel();
+    void ShowRating();
 };
 
 class GameController : public GameControllerCore {
