@@ -157,8 +157,41 @@ public:
     void ADCheckIsRewardVideoReady();
 
     // ---- property computation and formulas (model) ----
+    // A fighter's totals rebuilt from scratch: "Player" (G::P) or "Enemy" (G::E).
+    void UpdateProperty(const std::string& targetName);
+    // The item worn in a slot ("a", "h", "m", "s", "t", "w"), or null.
+    static std::shared_ptr<Item> GetEquipItem(const std::string& equipType);
+    // Share of an item's full main value that its base value gives.
+    static inline float activeRate = 0.6f;
+    static int GetPopertyValue(const ItemInfo& info, int initValue, const std::string& propertyName,
+                               int enhanceLevel);
+    static int GetBasePropertyValue(int itemId, int id = 0);
+    static int GetBasePropertyEnhanceValue(int itemId, int id);
+    static int GetEnchantValue(const Item& item);
+    static int GetBookMainProperty(int id, int bookEnhance);
+    static float FormulaLevel(int level);
+    static float FormulaEnhance(int level);
+    static float FormulaEnchant(int level);
+    // One normal hit before criticals and skills: finite and never negative.
+    static int FormulaDamage(const Character& atker, const Character& defer);
 
     // ---- messages, toasts, coloured text, audio glue (shell) ----
+    void ShowMessage(const std::string& message);
+    void DisplayToast(const std::string& toast);
+    void DisplayItemToast(const Item& item);
+    // Rich-text colour runs by code: "w","g","b","p","o","r" (grade letters), "y","black","gray".
+    static std::string GetStr(const std::string& str, const std::string& color);
+    static std::string Green(const std::string& str);
+    static std::string Red(const std::string& str);
+    static std::string Purple(const std::string& str);
+    static std::string Orange(const std::string& str);
+    static std::string Blue(const std::string& str);
+    static std::string White(const std::string& str);
+    static std::string Yellow(const std::string& str);
+    static std::string Black(const std::string& str);
+    static std::string Gray(const std::string& str);
+    // Hides the loading panel (nothing calls it).
+    void StartGame();
 
     // ---- panel switcher, markers, unlock levels (shell) ----
 
@@ -192,6 +225,26 @@ public:
     // The bag: the only ways in and out.
     void PacketAddItem(const std::shared_ptr<Item>& item);
     void PacketReduceItem(int itemId, int count, int id);
+    // One series of duels over G::Enemys; hand the routine to app.GetRoutines().Start.
+    using FightRoutine = eng::Routine;
+    FightRoutine StartFight(int fightType);
+    void UpdateEnemy(const Enemy& enemy);
+    void UpdateFightPanel(int currentFightCount);
+    void FightLog(const std::string& log);
+    void FightLogClear();
+    // The numbered skill animation "Prefabs/Skills/<n>" (61: heal and relive), or null.
+    const eng::Node* GetSkillTemplate(int pIndex);
+    void BeforeAttack(const std::string& defStr);
+    void Attack(const std::string& defStr);
+    void UpdateFightEffectText(const std::string& targetType);
+    void DisplayFightText(const std::string& target, const std::string& message, eng::Rgba color);
+    // The life bar of "Player" or "Enemy" from its fight life.
+    void UpdateLifeBar(const std::string& target);
+    // Sprites of the item and hero pictures.
+    eng::Sprite loadItemImage(const std::string& image);
+    eng::Sprite loadHeroImage(const std::string& image);
+    // Raises an achievement counter by one (stopping at 2000000000) and checks its achievements.
+    void AddOneAndCheckAh(int type);
     std::shared_ptr<Item> PacketGetItem(int itemId);
     void SortPacket();
     void OnStartPacketPanel();
