@@ -194,8 +194,35 @@ public:
     void StartGame();
 
     // ---- panel switcher, markers, unlock levels (shell) ----
+    // One full-screen panel at a time under the menu bar; the menu's title and help follow it.
+    void OpenOnePanel(eng::Node* targetPanel);
+    // The two backdrops, bound by name in the scene data.
+    void OnClickBgButton();
+    void OnClickPopHideButton();
+    // Registers the methods the scene data binds by name (run by start-up, before the scene
+    // gets its first input).
+    void RegisterPanelMethods();
+    // Red dots: a row of newTypeInfos set by hand, or derived from its list's claim buttons.
+    void ShowNew(int type, bool isShow);
+    void CheckNew(int type);
+    // Grey tint on every feature still locked at the player's level, white on the others.
+    void CheckLimit();
+    // The feature gate of a limitInfos row: true when open; when locked it shows the row's
+    // toast and the caller does nothing else.
+    bool CheckLimitOpen(int limitKey);
+
+    // ---- later panels the main panel opens: seams in game/seams_panels.cpp (panels) ----
+    void UpdateDungeonPanelTickCount();
+    void UpdateExpeditionPanelTickCount();
+    void UpdateRoleEnhancePanel();
 
     // ---- main panel and menu (shell) ----
+    void OnStartMainPanel();
+    void OnStartMenuPanel();
+    // The header: level, name, coins, diamonds, experience bar; and the shop's VIP progress.
+    void UpdateMenuPanel();
+    // One menu-tab press (1 to 5) into G::clickRecords; runs the hidden sequences.
+    void CheckClickRecord(int num);
 
     // ---- fight routine, attacks, enemy set-up, fight panel and log (combat) ----
 
@@ -212,6 +239,13 @@ public:
     void OnClickFightCancelButton();
 
     // ---- adventure (combat) ----
+    void OnStartAdventurePanel();
+    // A series of G::fightCount copies of one enemy, started at once.
+    void OnClickEnemyButton(int level, const std::string& enemy);
+    // Stage rows and enemy buttons shown up to the player's progress.
+    void UpdateAdventurePanel();
+    // Opens a stage row's cover once the player's level allows it (bound by scene data).
+    void OnClickCoverButton(const std::string& name);
 
     // ---- item creation and bag (inventory) ----
     // The one weighted pick: index of the chosen weight; -1 for an empty list.
