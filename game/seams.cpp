@@ -41,3 +41,6 @@ void GameControllerCore::UpdateSmithyPanel(bool) {}
 void GameControllerCore::UpdateLevelGiftPanel() {}
 // The rating prompt.
 void GameControllerCore::ShowRating() {}
+// Item details: the popups of a clicked item widget, and their buttons.
+void GameControllerCore::OnClickItemToggle(int) {}
+void GameControllerCore::OnStartPopPanels() {}
