@@ -321,6 +321,8 @@ public:
 class GameController : public GameControllerCore {
 public:
     explicit GameController(eng::App& app);
+    // Lets go of the shared objects that point into this app (its localiser, its audio).
+    ~GameController() override;
 
     // ---- start-up, loading, frame timers, pause, back key, quit (shell) ----
     // Seconds since the last reward-video check.

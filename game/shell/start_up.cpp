@@ -47,6 +47,12 @@ GameControllerCore::GameControllerCore(eng::App& app) : app(app) {
 
 GameController::GameController(eng::App& app) : GameControllerCore(app) {}
 
+GameController::~GameController() {
+    // A reload makes them again at once; after the app is gone nothing may reach them.
+    if (G::L.get() == &app.GetLocalizer()) G::L.reset();
+    G::A.reset();
+}
+
 void GameController::OnStart() {
     // A start is a new run: a stop of an earlier run in this process no longer holds.
     ResetFatalStop();
