@@ -205,7 +205,7 @@ TEST(ShellFrame, BackKeyShowsTheQuitPanelWhoseButtonsCancelOrQuitWithoutSaving) 
     EXPECT_EQ(game.Back(), "");
     EXPECT_EQ(game.Back(), "");
     EXPECT_TRUE(game.Active("QuitPanel"));
-    EXPECT_TRUE(game.Active("MainPanel"));  // what was open stays open under it
+    EXPECT_TRUE(game.Active("LanguagePanel"));  // what was open (a first game ends here) stays open
     EXPECT_TRUE(game.Log().Contains("Back key click"));
     EXPECT_EQ(game.Press("QuitPanel/CancelButton"), "");
     EXPECT_FALSE(game.Active("QuitPanel"));
