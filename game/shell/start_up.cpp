@@ -58,8 +58,9 @@ void GameController::OnStart() {
     ResetFatalStop();
     eng::Localizer& localizer = app.GetLocalizer();
 
-    // The engine runs at a fixed 30 frames per second with one pointer and logging on.
     eng::Log("Start");
+    // The engine runs at a fixed 30 frames per second with one pointer; logging goes on.
+    eng::SetLogEnabled(true);
     {
         auto device = localizer.DeviceLanguageIfSupported();
         eng::Log("systemLanguage=" + (device ? device->englishName : localizer.DeviceLanguageCode()));
