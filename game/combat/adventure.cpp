@@ -153,6 +153,7 @@ void GameControllerCore::OnClickCoverButton(const std::string& name) {
         DisplayToast(L("guankaweikaiqi") + "！");
         return;
     }
-    if (eng::Node* cover = adventurePanel->Find("AdventureScrollView/Viewport/Content/" + name + "/CoverButton"))
+    // A row without a cover has nothing to open.
+    if (eng::Node* cover = adventurePanel->TryFind("AdventureScrollView/Viewport/Content/" + name + "/CoverButton"))
         cover->SetActive(false);
 }
