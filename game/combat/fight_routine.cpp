@@ -197,20 +197,17 @@ GameControllerCore::FightRoutine GameControllerCore::StartFight(int fightType) {
                     AddOneAndCheckAh(AH_TYPE::mDizzyCount);
                     can = false;
                 }
-                bool attacked = false;
                 if (f.mBlock >= 1) {
                     f.mBlock -= 1;
                     AddOneAndCheckAh(AH_TYPE::mBlockCount);
                 } else if (can) {
                     Attack(TARGET::Enemy);
                     co_await eng::Wait(fightInterval);
-                    attacked = true;
                     if (G::E->F.mLifeFight < 1) {
                         killed = true;
                         break;
                     }
                 }
-                (void)attacked;
                 isFirstAttack = false;
                 BeforeAttack(TARGET::Player);
                 co_await eng::Wait(fightInterval);
