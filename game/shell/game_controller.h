@@ -225,6 +225,26 @@ public:
     void CheckClickRecord(int num);
 
     // ---- fight routine, attacks, enemy set-up, fight panel and log (combat) ----
+    // One series of duels over G::Enemys; hand the routine to app.GetRoutines().Start.
+    using FightRoutine = eng::Routine;
+    FightRoutine StartFight(int fightType);
+    void UpdateEnemy(const Enemy& enemy);
+    void UpdateFightPanel(int currentFightCount);
+    void FightLog(const std::string& log);
+    void FightLogClear();
+    // The numbered skill animation "Prefabs/Skills/<n>" (61: heal and relive), or null.
+    const eng::Node* GetSkillTemplate(int pIndex);
+    void BeforeAttack(const std::string& defStr);
+    void Attack(const std::string& defStr);
+    void UpdateFightEffectText(const std::string& targetType);
+    void DisplayFightText(const std::string& target, const std::string& message, eng::Rgba color);
+    // The life bar of "Player" or "Enemy" from its fight life.
+    void UpdateLifeBar(const std::string& target);
+    // Sprites of the item and hero pictures.
+    eng::Sprite loadItemImage(const std::string& image);
+    eng::Sprite loadHeroImage(const std::string& image);
+    // Raises an achievement counter by one (stopping at 2000000000) and checks its achievements.
+    void AddOneAndCheckAh(int type);
 
     // ---- kill rewards, series end, fight panel buttons (combat) ----
     // One kill: experience, coins, drops, progress. The series end: stage rewards, repeat or
