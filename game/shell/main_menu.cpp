@@ -101,6 +101,9 @@ void GameControllerCore::OnStartMainPanel() {
 }
 
 void GameControllerCore::OnStartMenuPanel() {
+    // The backdrops' scene bindings; start-up may have registered them already (the same
+    // methods again change nothing).
+    RegisterPanelMethods();
     UpdateMenuPanel();
     eng::Node* m = menuPanel;
     OnClick(m, "Buttons/MainButton", [this] {
