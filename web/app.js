@@ -164,6 +164,11 @@
       const path = mediaPath(d.sprite);
       const file = path ? path + '.png' : null;
       layer.replaceChildren();
+      // A tint darker than white marks the object (locked features are drawn grey); a missing
+      // picture lets the object's own look (a button's face) stand in for it.
+      const rgb = Array.isArray(d.color) ? d.color.slice(0, 3).map(Number) : [1, 1, 1];
+      e.el.classList.toggle('tinted', rgb.some((v) => v < 1));
+      layer.classList.toggle('noart', !(file && media.sprites.has(file)));
       if (file && media.sprites.has(file)) {
         const url = `url("sprites/${urlPath(file)}?${auth}")`;
         layer.classList.remove('placeholder');
@@ -472,7 +477,30 @@
     rootEntry.el.classList.add('root');
     stage.replaceChildren(rootEntry.el);
     document.body.dataset.seq = String(msg.seq);
+    placeUnderBars();
   }
+
+  // A docked top bar pushes the full-screen siblings drawn beneath it (earlier in sibling
+  // order) down by its height; later siblings (backdrops, pops, overlays) still cover it.
+  function placeUnderBars() {
+    if (!rootEntry) return;
+    for (const parent of [rootEntry.el]) {
+      const kids = Array.from(parent.children).filter((c) => c.classList.contains('node'));
+      let offset = 0;
+      for (let i = kids.length - 1; i >= 0; i--) {
+        const k = kids[i];
+        if (k.classList.contains('pos-top')) {
+          if (!k.hidden) offset = Math.max(offset, k.offsetHeight);
+          continue;
+        }
+        if (k.classList.contains('pos-fill')) {
+          const v = offset ? offset + 'px' : '';
+          if (k.style.top !== v) k.style.top = v;
+        }
+      }
+    }
+  }
+  window.addEventListener('resize', placeUnderBars);
 
   function applyOp(op) {
     switch (op.op) {
@@ -533,6 +561,7 @@
       else if (msg.type === 'changes') {
         for (const op of msg.ops || []) { applyOp(op); if (stopped) break; }
         document.body.dataset.seq = String(msg.seq);
+        if (!stopped) placeUnderBars();
       }
     };
     source.onerror = () => {

@@ -14,6 +14,7 @@
 #include "engine/app.h"
 #include "engine/frontend_server.h"
 #include "engine/log.h"
+#include "game/shell/game_app.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     cli.add_option("--cache-dir", cacheDir, "cache folder");
     cli.add_option("--assets-dir", assetsDir, "the shipped assets (default: assets beside the binary)");
     auto* seedOpt = cli.add_option("--seed", seed, "random seed");
+    bool demoScene = false;
+    cli.add_flag("--demo", demoScene, "run the engine's small demo scene instead of the game");
     cli.add_option("--language", language, "the device language on a first run");
     try {
         cli.parse(argc, argv);
@@ -66,7 +69,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnCloseSignal);
     std::signal(SIGTERM, OnCloseSignal);
 
-    demo::Setup setup = demo::DemoSetup();
+    demo::Setup setup = demoScene ? demo::DemoSetup() : demo::Setup{"Main", GameControllerFactory(), PrepareGameApp};
     eng::AppOptions options;
     options.folders = dataDir.empty() ? eng::Folders::Default() : eng::Folders::Under(dataDir);
     if (!cacheDir.empty()) options.folders.cache = cacheDir;

@@ -12,6 +12,7 @@
 #include "apps/demo/demo_controller.h"
 #include "engine/app.h"
 #include "engine/log.h"
+#include "game/shell/game_app.h"
 
 namespace {
 
@@ -227,6 +228,8 @@ int main(int argc, char** argv) {
     uint64_t seed = 0;
     cli.add_option("--data-dir", dataDir, "persistent data, preferences and cache (default: a fresh temporary folder)");
     auto* seedOpt = cli.add_option("--seed", seed, "random seed");
+    bool demoScene = false;
+    cli.add_flag("--demo", demoScene, "run the engine's small demo scene instead of the game");
     cli.add_option("--language", language, "the device language on a first run");
     cli.add_option("--script", scriptFile, "script file (default: standard input)");
     try {
@@ -274,7 +277,7 @@ int main(int argc, char** argv) {
     } cleanup{tempDir, dataDir};
 
     eng::SetLogQuiet(std::getenv("TH_VERBOSE") == nullptr);
-    demo::Setup setup = demo::DemoSetup();
+    demo::Setup setup = demoScene ? demo::DemoSetup() : demo::Setup{"Main", GameControllerFactory(), PrepareGameApp};
     eng::AppOptions options;
     options.folders = eng::Folders::Under(dataDir);
     options.sceneName = setup.sceneName;

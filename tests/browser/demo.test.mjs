@@ -31,7 +31,7 @@ before(async () => {
   const chromiumPath = findChromium();
   assert.ok(chromiumPath, 'chromium is on PATH or CHROMIUM_PATH is set');
   dataDir = mkdtempSync(join(tmpdir(), 'th-browser-'));
-  game = spawn(gameBin, ['--port', '0', '--data-dir', dataDir, '--seed', '1'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  game = spawn(gameBin, ['--demo', '--port', '0', '--data-dir', dataDir, '--seed', '1'], { stdio: ['ignore', 'pipe', 'pipe'] });
   game.stderr.on('data', (d) => stderr.push(String(d)));
   exited = new Promise((resolve) => game.on('exit', (code, signal) => resolve({ code, signal })));
   const lines = readline.createInterface({ input: game.stdout });

@@ -11,4 +11,4 @@ fi
 if [ ! -d node_modules/playwright-core ]; then
     echo "browser tests skipped: run 'npm install' in tests/browser (scripts/deps.sh --tests does)"; exit 77
 fi
-exec node --test demo.test.mjs
+exec node --test demo.test.mjs game.test.mjs

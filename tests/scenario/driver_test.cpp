@@ -18,7 +18,7 @@ struct DriverRun {
 DriverRun Drive(const std::string& script, const std::string& flags = "") {
     auto file = std::filesystem::temp_directory_path() / ("th-driver-" + std::to_string(::getpid()) + ".txt");
     std::ofstream(file) << script;
-    std::string cmd = std::string(TH_BIN_DIR) + "/tavrinhollow-headless --seed 7 " + flags + " --script " +
+    std::string cmd = std::string(TH_BIN_DIR) + "/tavrinhollow-headless --demo --seed 7 " + flags + " --script " +
                       file.string() + " 2>&1";
     DriverRun r;
     FILE* p = popen(cmd.c_str(), "r");

@@ -1,0 +1,11 @@
+// Stand-ins for routines of panels the main panel opens that are not built yet. Each does
+// nothing (never saves, never grants); the change that builds the real routine deletes it.
+#include "game/shell/game_controller.h"
+
+// ---- panels ----
+// Filled in by the dungeons: the entry tickets shown on the dungeon panel.
+void GameControllerCore::UpdateDungeonPanelTickCount() {}
+// Filled in by the expeditions: the entry tickets shown on the expedition panel.
+void GameControllerCore::UpdateExpeditionPanelTickCount() {}
+// Filled in by role enhance: the panel's stats and prices.
+void GameControllerCore::UpdateRoleEnhancePanel() {}

@@ -1,0 +1,51 @@
+// Stand-ins, for the loading sequence, for wiring routines and checks of panels and services
+// that are not built yet. Each does nothing (never saves, never grants); the change that builds
+// the real routine deletes its seam here.
+#include "game/shell/game_controller.h"
+
+// ---- shell ----
+// Filled in by the role panel.
+void GameControllerCore::OnStartRolePanel() {}
+// Filled in by the forge panels (enhance, quality re-roll, enchant, stars).
+void GameControllerCore::OnStartEnhancePanel() {}
+void GameControllerCore::OnStartQualityPanel() {}
+void GameControllerCore::OnStartEnchantPanel() {}
+void GameControllerCore::OnStartStarPanel() {}
+// Filled in by the dungeon, tower and expedition stages.
+void GameControllerCore::OnStartDungeonPanel() {}
+void GameControllerCore::OnStartTowerPanel() {}
+void GameControllerCore::OnStartExpeditionPanel() {}
+// Filled in by the smithy and the shop.
+void GameControllerCore::OnStartSmithyPanel() {}
+void GameControllerCore::OnStartShopPanel() {}
+// Filled in by achievements and missions.
+void GameControllerCore::OnStartAhPanel() {}
+void GameControllerCore::OnStartMissionPanel() {}
+// Filled in by the books, role enhance and treasure enhance.
+void GameControllerCore::OnStartBookPanel() {}
+void GameControllerCore::OnStartBookEnhancePanel() {}
+void GameControllerCore::OnStartBookResetPanel() {}
+void GameControllerCore::OnStartRoleEnhancePanel() {}
+void GameControllerCore::OnStartTreasureEnhancePanel() {}
+// Filled in by heroes, mounts, the collection, level gifts and the chest panel.
+void GameControllerCore::OnStartHeroPanel() {}
+void GameControllerCore::OnStartMountPanel() {}
+void GameControllerCore::OnStartManualPanel() {}
+void GameControllerCore::OnStartLevelGiftPanel() {}
+void GameControllerCore::OnStartChestPanel() {}
+// Filled in by the settings panels.
+void GameControllerCore::OnStartSettingPanel() {}
+void GameControllerCore::OnStartLanguagePanel() {}
+void GameControllerCore::OnStartNicknamePanel() {}
+void GameControllerCore::OnStartCdkeyPanel() {}
+void GameControllerCore::OnStartIpPanel() {}
+void GameControllerCore::OnStartRatingPanel() {}
+// Filled in by the online panels.
+void GameControllerCore::OnStartPkPanel() {}
+void GameControllerCore::OnStartBackupPanel() {}
+// Filled in by the unattended-play question.
+void GameControllerCore::OnStartAntiRobotPanel() {}
+// Filled in by adverts.
+void GameControllerCore::ADStart() {}
+void GameControllerCore::ADCheckIsRewardVideoReady() {}
+void GameControllerCore::AdManager::StopAd() {}

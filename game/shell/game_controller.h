@@ -1,0 +1,364 @@
+#pragma once
+// The game's one controller. Its routines are split into one source file per section, in the
+// subsystem folders (combat/fight_routine.cpp, inventory/bag.cpp, ...); this header declares
+// them all, section by section. Each section's block below is edited only with its section.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app.h"
+#include "game/data/g.h"
+
+class GameControllerCore : public eng::Controller {
+public:
+    explicit GameControllerCore(eng::App& app);
+
+    eng::App& app;
+
+    // ---- start-up fields and scene references (shell) ----
+    // The root canvas; every panel and control is found by path under it.
+    eng::Node* mainCanvas = nullptr;
+    // The advert manager (adverts are not built yet: it does nothing).
+    struct AdManager {
+        void StopAd();
+    };
+    AdManager am;
+    // Row, widget and effect templates of the scene (copied under a parent).
+    const eng::Node* itemToggleP = nullptr;
+    const eng::Node* toastP = nullptr;
+    const eng::Node* fightTextP = nullptr;
+    const eng::Node* attackP = nullptr;
+    const eng::Node* enemyScrollViewP = nullptr;
+    const eng::Node* enemyButtonP = nullptr;
+    const eng::Node* logTextP = nullptr;
+    const eng::Node* dungeonItemScrollViewP = nullptr;
+    const eng::Node* ExpeditionItemP = nullptr;
+    const eng::Node* vipImageP = nullptr;
+    const eng::Node* rechargeButtonP = nullptr;
+    const eng::Node* giftImageP = nullptr;
+    const eng::Node* ahImageP = nullptr;
+    const eng::Node* ahTypeImageP = nullptr;
+    const eng::Node* missionImageP = nullptr;
+    const eng::Node* exchangeImageP = nullptr;
+    const eng::Node* titleToggleP = nullptr;
+    const eng::Node* ahGiftImageP = nullptr;
+    const eng::Node* bookToggleP = nullptr;
+    const eng::Node* heroButtonP = nullptr;
+    const eng::Node* chestImageP = nullptr;
+    const eng::Node* languageToggleP = nullptr;
+    // Loaded from resources by the first loading step.
+    const eng::Node* skillImageP = nullptr;
+    const eng::Node* propertyTextP = nullptr;
+    // Looked up under mainCanvas by the first loading step (null before it). The packet
+    // panel and its four controls are declared with the bag.
+    eng::Node* rolePanel = nullptr;
+    eng::Node* loadingPanel = nullptr;  // null again once destroyed at the end of loading
+    eng::Node* mainPanel = nullptr;
+    eng::Node* bgButton = nullptr;
+    eng::Node* popHideButton = nullptr;
+    eng::Node* menuPanel = nullptr;
+    eng::Node* confirmDecomposePanel = nullptr;
+    eng::Node* batchDecomposePanel = nullptr;
+    eng::Node* tDetailPanel = nullptr;
+    eng::Node* pDetailPanel = nullptr;
+    eng::Node* eDetailPanel = nullptr;
+    eng::Node* sellPanel = nullptr;
+    eng::Node* toastPanel = nullptr;
+    eng::Node* enhancePanel = nullptr;
+    eng::Node* qualityPanel = nullptr;
+    eng::Node* enchantPanel = nullptr;
+    eng::Node* starPanel = nullptr;
+    eng::Node* fightPanel = nullptr;
+    eng::Node* adventurePanel = nullptr;
+    eng::Node* dungeonPanel = nullptr;
+    eng::Node* towerPanel = nullptr;
+    eng::Node* smithyPanel = nullptr;
+    eng::Node* shopPanel = nullptr;
+    eng::Node* ahPanel = nullptr;
+    eng::Node* missionPanel = nullptr;
+    eng::Node* bookPanel = nullptr;
+    eng::Node* bookDetailPanel = nullptr;
+    eng::Node* messagePanel = nullptr;
+    eng::Node* bookEnhancePanel = nullptr;
+    eng::Node* bookResetPanel = nullptr;
+    eng::Node* roleEnhancePanel = nullptr;
+    eng::Node* treasureEnhancePanel = nullptr;
+    eng::Node* heroPanel = nullptr;
+    eng::Node* mountPanel = nullptr;
+    eng::Node* manualPanel = nullptr;
+    eng::Node* levelGiftPanel = nullptr;
+    eng::Node* tipPanel = nullptr;
+    eng::Node* chestPanel = nullptr;
+    eng::Node* settingPanel = nullptr;
+    eng::Node* languagePanel = nullptr;
+    eng::Node* cdkeyPanel = nullptr;
+    eng::Node* pkPanel = nullptr;
+    eng::Node* backupPanel = nullptr;
+    eng::Node* nicknamePanel = nullptr;
+    eng::Node* httpPanel = nullptr;
+    eng::Node* ipPanel = nullptr;
+    eng::Node* ratingPanel = nullptr;
+    eng::Node* expeditionPanel = nullptr;
+    eng::Node* quitPanel = nullptr;
+    eng::Node* antiRobotPanel = nullptr;
+    // Fixed values of every controller (activeRate is declared with the formulas).
+    std::array<int, 10> clickShowCopyright{2, 1, 4, 1, 3, 2, 1, 3, 5, 4};
+    std::array<int, 10> clickShowCdkey{3, 5, 1, 4, 2, 4, 1, 5, 3, 2};
+    std::array<int, 10> clickShowIp{1, 5, 2, 5, 1, 2, 1, 4, 5, 1};
+    std::array<int, 10> clickShowFPS{3, 1, 3, 4, 2, 3, 5, 1, 3, 3};
+    std::array<int, 5> starStuffItemIds{52, 65, 33, 31, 51};
+    std::array<int, 5> bookStuffItemIds{29, 30, 67, 52, 32};
+    std::array<int, 20> roleStuffItemIds{29, 48, 45, 46, 47, 49, 50, 54, 55, 58,
+                                         59, 60, 61, 62, 63, 64, 68, 51, 56, 57};
+    std::array<int, 8> treasureStuffItemIds{53, 48, 56, 57, 52, 51, 66, 65};
+    // The hidden heroes by tier 1 to 20; entry 0 is empty.
+    std::array<std::string, 21> redHeroIndexs{
+        "",             "ShenGuoJia",     "ShenZhangFei",  "ShenXiaoQiao",  "ShenHuangZhong",
+        "ShenJiangWei", "ShenXuCu",       "ShenSiMaYi",    "ShenGanNing",   "ShenPanTong",
+        "ShenXiaHouYuan", "ShenLiuBei",   "ShenGuanYu",    "ShenDianWei",   "ShenDiaoCan",
+        "ShenZhuGeLiang", "ShenSunQuan",  "ShenCaoCao",    "ShenZhouYu",    "ShenZhaoYun",
+        "ShenLvBu"};
+    bool isLoadEncrypt = true;
+
+    // ---- wiring and checks of panels not built yet: seams in game/seams.cpp (shell) ----
+    void OnStartRolePanel();
+    void OnStartEnhancePanel();
+    void OnStartQualityPanel();
+    void OnStartEnchantPanel();
+    void OnStartStarPanel();
+    void OnStartDungeonPanel();
+    void OnStartTowerPanel();
+    void OnStartSmithyPanel();
+    void OnStartShopPanel();
+    void OnStartAhPanel();
+    void OnStartMissionPanel();
+    void OnStartBookPanel();
+    void OnStartBookEnhancePanel();
+    void OnStartBookResetPanel();
+    void OnStartRoleEnhancePanel();
+    void OnStartTreasureEnhancePanel();
+    void OnStartHeroPanel();
+    void OnStartMountPanel();
+    void OnStartManualPanel();
+    void OnStartLevelGiftPanel();
+    void OnStartChestPanel();
+    void OnStartSettingPanel();
+    void OnStartLanguagePanel();
+    void OnStartNicknamePanel();
+    void OnStartCdkeyPanel();
+    void OnStartPkPanel();
+    void OnStartBackupPanel();
+    void OnStartExpeditionPanel();
+    void OnStartIpPanel();
+    void OnStartRatingPanel();
+    void OnStartAntiRobotPanel();
+    void ADStart();
+    void ADCheckIsRewardVideoReady();
+
+    // ---- property computation and formulas (model) ----
+    // A fighter's totals rebuilt from scratch: "Player" (G::P) or "Enemy" (G::E).
+    void UpdateProperty(const std::string& targetName);
+    // The item worn in a slot ("a", "h", "m", "s", "t", "w"), or null.
+    static std::shared_ptr<Item> GetEquipItem(const std::string& equipType);
+    // Share of an item's full main value that its base value gives.
+    static inline float activeRate = 0.6f;
+    static int GetPopertyValue(const ItemInfo& info, int initValue, const std::string& propertyName,
+                               int enhanceLevel);
+    static int GetBasePropertyValue(int itemId, int id = 0);
+    static int GetBasePropertyEnhanceValue(int itemId, int id);
+    static int GetEnchantValue(const Item& item);
+    static int GetBookMainProperty(int id, int bookEnhance);
+    static float FormulaLevel(int level);
+    static float FormulaEnhance(int level);
+    static float FormulaEnchant(int level);
+    // One normal hit before criticals and skills: finite and never negative.
+    static int FormulaDamage(const Character& atker, const Character& defer);
+
+    // ---- messages, toasts, coloured text, audio glue (shell) ----
+    void ShowMessage(const std::string& message);
+    void DisplayToast(const std::string& toast);
+    void DisplayItemToast(const Item& item);
+    // Rich-text colour runs by code: "w","g","b","p","o","r" (grade letters), "y","black","gray".
+    static std::string GetStr(const std::string& str, const std::string& color);
+    static std::string Green(const std::string& str);
+    static std::string Red(const std::string& str);
+    static std::string Purple(const std::string& str);
+    static std::string Orange(const std::string& str);
+    static std::string Blue(const std::string& str);
+    static std::string White(const std::string& str);
+    static std::string Yellow(const std::string& str);
+    static std::string Black(const std::string& str);
+    static std::string Gray(const std::string& str);
+    // Hides the loading panel (nothing calls it).
+    void StartGame();
+
+    // ---- panel switcher, markers, unlock levels (shell) ----
+    // One full-screen panel at a time under the menu bar; the menu's title and help follow it.
+    void OpenOnePanel(eng::Node* targetPanel);
+    // The two backdrops, bound by name in the scene data.
+    void OnClickBgButton();
+    void OnClickPopHideButton();
+    // Registers the methods the scene data binds by name (run by start-up, before the scene
+    // gets its first input).
+    void RegisterPanelMethods();
+    // Red dots: a row of newTypeInfos set by hand, or derived from its list's claim buttons.
+    void ShowNew(int type, bool isShow);
+    void CheckNew(int type);
+    // Grey tint on every feature still locked at the player's level, white on the others.
+    void CheckLimit();
+    // The feature gate of a limitInfos row: true when open; when locked it shows the row's
+    // toast and the caller does nothing else.
+    bool CheckLimitOpen(int limitKey);
+
+    // ---- later panels the main panel opens: seams in game/seams_panels.cpp (panels) ----
+    void UpdateDungeonPanelTickCount();
+    void UpdateExpeditionPanelTickCount();
+    void UpdateRoleEnhancePanel();
+
+    // ---- main panel and menu (shell) ----
+    void OnStartMainPanel();
+    void OnStartMenuPanel();
+    // The header: level, name, coins, diamonds, experience bar; and the shop's VIP progress.
+    void UpdateMenuPanel();
+    // One menu-tab press (1 to 5) into G::clickRecords; runs the hidden sequences.
+    void CheckClickRecord(int num);
+
+    // ---- fight routine, attacks, enemy set-up, fight panel and log (combat) ----
+    // One series of duels over G::Enemys; hand the routine to app.GetRoutines().Start.
+    using FightRoutine = eng::Routine;
+    FightRoutine StartFight(int fightType);
+    void UpdateEnemy(const Enemy& enemy);
+    void UpdateFightPanel(int currentFightCount);
+    void FightLog(const std::string& log);
+    void FightLogClear();
+    // The numbered skill animation "Prefabs/Skills/<n>" (61: heal and relive), or null.
+    const eng::Node* GetSkillTemplate(int pIndex);
+    void BeforeAttack(const std::string& defStr);
+    void Attack(const std::string& defStr);
+    void UpdateFightEffectText(const std::string& targetType);
+    void DisplayFightText(const std::string& target, const std::string& message, eng::Rgba color);
+    // The life bar of "Player" or "Enemy" from its fight life.
+    void UpdateLifeBar(const std::string& target);
+    // Sprites of the item and hero pictures.
+    eng::Sprite loadItemImage(const std::string& image);
+    eng::Sprite loadHeroImage(const std::string& image);
+    // Raises an achievement counter by one (stopping at 2000000000) and checks its achievements.
+    void AddOneAndCheckAh(int type);
+
+    // ---- kill rewards, series end, fight panel buttons (combat) ----
+    // One kill: experience, coins, drops, progress. The series end: stage rewards, repeat or
+    // the victory line. A lost duel. The fight panel's exit and cancel buttons.
+    int GetFightExp(int level);
+    int GetFightMoney(int level);
+    void FightWinOne(const Enemy& enemy, bool isHideHero);
+    void FightWinAll();
+    void FightLost();
+    void OnStartFightPanel();
+    void OnClickFightExitButton();
+    void OnClickFightCancelButton();
+
+    // ---- adventure (combat) ----
+    void OnStartAdventurePanel();
+    // A series of G::fightCount copies of one enemy, started at once.
+    void OnClickEnemyButton(int level, const std::string& enemy);
+    // Stage rows and enemy buttons shown up to the player's progress.
+    void UpdateAdventurePanel();
+    // Opens a stage row's cover once the player's level allows it (bound by scene data).
+    void OnClickCoverButton(const std::string& name);
+
+    // ---- item creation and bag (inventory) ----
+    // The one weighted pick: index of the chosen weight; -1 for an empty list.
+    static int ChooseByProbs(const std::vector<float>& probs);
+    // A new, unstored item (mId 0). star 1..4 and quality "c","g","f","b" ask; others draw.
+    std::shared_ptr<Item> CreateItem(int itemId, int count, int star, const std::string& quality);
+    std::string RandomQuality();
+    int RandomQualityExt(const Item& item);
+    std::string RandomStarType(const Item& item);
+    int MaxQualityExt(const Item& item);
+    // The bag: the only ways in and out.
+    void PacketAddItem(const std::shared_ptr<Item>& item);
+    void PacketReduceItem(int itemId, int count, int id);
+    std::shared_ptr<Item> PacketGetItem(int itemId);
+    void SortPacket();
+    void OnStartPacketPanel();
+    void OnStartPopPanels();
+    // An item widget: a copy of itemToggleP made under parent (the engine copies only under a
+    // parent); the caller names it and sets its group.
+    eng::Node* InitItemToggle(const std::shared_ptr<Item>& item, int panelType, eng::Node* parent);
+    eng::Node* packetPanel = nullptr;
+    eng::Node* equipmentToggle = nullptr;
+    eng::Node* decomposeButton = nullptr;
+    eng::Node* equipmentScrollView = nullptr;
+    eng::Node* propScrollView = nullptr;
+
+    // ---- currencies, VIP, experience (progression) ----
+    // Wallet: the only ways coins and diamonds change. None of these saves.
+    void GainMoney(int money);
+    void SpendMoney(int money);
+    void GainGoldAh(int gold);
+    void GainGoldExchange(int gold);
+    void GainGoldAd(int gold);
+    void SpendGold(int gold);
+    void UpdateVipLevel();
+    int GetVipExp();
+    int GetRemainVipExp();
+    int GetVipMaxExp();
+    // Experience and the level rules.
+    void GainExp(int exp);
+    int GetMissionExp(int type);
+
+    // ---- later features that rewards calls: seams in game/seams.cpp (rewards) ----
+    void CheckAh(int type);
+    void CheckIsNewManualItem(int itemId);
+    void MissionCheckProp(int itemId, int count);
+    void MissionCheckMount(int itemId);
+    void MissionCheck(int type, int targetId, int count, const std::string& heroIndex, int level);
+    void MissionCheckDungeon(int dungeonId);
+    bool CreateMission(int type, int targetId, int count, const std::string& heroIndex, int level);
+    void GainHeroPoint(const std::string& heroIndex);
+    bool UpdateHideShopPanel();
+    void OnClickBatchDecomposeButton();
+    void ADShowInterstitial();
+    void ShowAntiRobotPanel();
+    void UpdateTowerPanel();
+    bool OnClickEnterButton(int dungeonId);
+    bool OnClickNextTowerButton();
+    bool OnClickEnterExpeditionButton(int expeditionId);
+    bool OnClickEnterExpeditionBossButton(int expeditionId);
+    void HttpPost(int code, const nlohmann::json& fields);
+    void UpdateRolePanel();
+    void UpdateRechargeGiftPanel();
+    void UpdateChestPanel();
+    void UpdateSmithyPanel(bool keep);
+    void UpdateDungeonPanel();
+    void UpdateExpeditionPanel();
+    void UpdateLevelGiftPanel();
+    void ShowRating();
+    void OnClickItemToggle(int panelType);
+};
+
+class GameController : public GameControllerCore {
+public:
+    explicit GameController(eng::App& app);
+    // Lets go of the shared objects that point into this app (its localiser, its audio).
+    ~GameController() override;
+
+    // ---- start-up, loading, frame timers, pause, back key, quit (shell) ----
+    // Seconds since the last reward-video check.
+    float videoCount = 0;
+    // Start-up: the state, the save store, the language and sound, the loading panel, the
+    // built-in tables, then the loading routine.
+    void OnStart() override;
+    // The loading routine; nothing runs until the engine runs it.
+    eng::Routine loading();
+    void AfterLoading();
+    // The loading bar while loading runs, and the reward-video timer.
+    void OnFrame(float dt) override;
+    void OnPause(bool toBackground) override;
+    void OnDestroyed() override;
+    void OnBackKey() override { onBackPressed(); }
+    // The host's back-key callback.
+    void onBackPressed();
+    void OnStartQuitPanel();
+};

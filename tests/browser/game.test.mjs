@@ -1,0 +1,106 @@
+// Plays the game itself in headless Chromium: a fresh data folder, the loading bar, the town,
+// the adventure and a fight with its log. Screenshots go to TH_TEST_OUTPUT.
+//
+// TH_GAME_BIN: the game binary; CHROMIUM_PATH: the browser (default: chromium on PATH).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import readline from 'node:readline';
+import { chromium } from 'playwright-core';
+
+const gameBin = process.env.TH_GAME_BIN;
+const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
+
+function findChromium() {
+  if (process.env.CHROMIUM_PATH) return process.env.CHROMIUM_PATH;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try { return execFileSync('which', [name], { encoding: 'utf8' }).trim(); } catch { /* next */ }
+  }
+  return null;
+}
+
+let game, url, dataDir, browser, page;
+const stderr = [];
+
+before(async () => {
+  assert.ok(gameBin, 'TH_GAME_BIN names the game binary');
+  const chromiumPath = findChromium();
+  assert.ok(chromiumPath, 'chromium is on PATH or CHROMIUM_PATH is set');
+  mkdirSync(outDir, { recursive: true });
+  dataDir = mkdtempSync(join(tmpdir(), 'th-game-'));
+  game = spawn(gameBin, ['--port', '0', '--data-dir', dataDir, '--seed', '1', '--language', 'en'],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  game.stderr.on('data', (d) => stderr.push(String(d)));
+  const lines = readline.createInterface({ input: game.stdout });
+  url = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('no address printed; stderr: ' + stderr.join(''))), 10000);
+    lines.on('line', (l) => {
+      if (/^http:\/\//.test(l.trim())) { clearTimeout(timer); resolve(l.trim()); }
+    });
+    game.once('exit', () => reject(new Error('the game exited early: ' + stderr.join(''))));
+  });
+  const args = typeof process.getuid === 'function' && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  browser = await chromium.launch({ executablePath: chromiumPath, args });
+  page = await browser.newPage({ viewport: { width: 360, height: 640 } });
+});
+
+after(async () => {
+  await browser?.close();
+  if (game && game.exitCode === null) game.kill('SIGKILL');
+  if (dataDir) rmSync(dataDir, { recursive: true, force: true });
+});
+
+// An object by its path under mainCanvas.
+const node = (path) => page.locator('.root > ' + path.split('/').map((n) => `[data-name="${n}"]`).join(' > '));
+
+test('a new player loads, visits the town and the adventure, and fights', async () => {
+  await page.goto(url);
+
+  // The loading bar runs while the game loads.
+  const bar = node('LoadingPanel/Slider').locator('.slider-fill');
+  await bar.waitFor({ state: 'attached', timeout: 10000 });
+  const widths = new Set();
+  for (let i = 0; i < 40 && widths.size < 3; i++) {
+    widths.add(await bar.evaluate((el) => el.style.width).catch(() => 'gone'));
+    await page.waitForTimeout(50);
+  }
+  assert.ok(widths.size >= 2, 'the bar moved: ' + [...widths].join(', '));
+
+  // A first game ends on the language panel under the menu bar; the town tab leads home.
+  await node('MenuPanel').waitFor({ state: 'visible', timeout: 15000 });
+  await node('LoadingPanel').waitFor({ state: 'detached', timeout: 15000 });
+  await node('MenuPanel/Buttons/MainButton').click();
+  await node('MainPanel').waitFor({ state: 'visible' });
+  assert.equal((await node('MenuPanel/Property/LevelText').innerText()).trim(), '1');
+  assert.equal((await node('MenuPanel/Property/MoneyText').innerText()).trim(), '0');
+  assert.equal((await node('MenuPanel/Title').innerText()).trim(), 'Town');
+  // A locked feature is drawn grey.
+  const dungeonTint = await node('MainPanel/DungeonButton').evaluate((el) => el.classList.contains('tinted'));
+  assert.ok(dungeonTint, 'the locked dungeon button is tinted');
+  await page.screenshot({ path: join(outDir, 'game-main-panel.png') });
+
+  // A locked feature answers with a toast.
+  await node('MainPanel/DungeonButton').click();
+  await page.locator('[data-name="ToastPanel"] [data-name="ToastText"]').first().waitFor({ state: 'visible' });
+  assert.match(await page.locator('[data-name="ToastPanel"] [data-name="ToastText"]').first().innerText(), /Lv10/);
+
+  // The adventure shows stage 1 with its first enemies.
+  await node('MainPanel/AdventureButton').click();
+  await node('AdventurePanel').waitFor({ state: 'visible' });
+  const stage1 = node('AdventurePanel/AdventureScrollView/Viewport/Content/1');
+  await stage1.waitFor({ state: 'visible' });
+  assert.equal(await node('AdventurePanel/AdventureScrollView/Viewport/Content/2').isVisible(), false);
+  await page.screenshot({ path: join(outDir, 'game-adventure.png') });
+
+  // An enemy press runs a fight, which writes its log.
+  await stage1.locator(':scope > [data-name="0"]').click();
+  await node('FightPanel').waitFor({ state: 'visible', timeout: 10000 });
+  const log = node('FightPanel/FightScrollView/Viewport/Content');
+  await log.locator(':scope > .node').first().waitFor({ state: 'attached', timeout: 10000 });
+  await page.waitForTimeout(1500);
+  await page.screenshot({ path: join(outDir, 'game-fight.png') });
+  assert.ok(await log.locator(':scope > .node').count() > 0, 'the fight log has lines');
+});
