@@ -15,7 +15,6 @@
 
 namespace {
 
-std::string L(const std::string& key) { return G::L ? G::L->Text(key) : key; }
 
 void SetText(eng::Node* parent, const char* path, const std::string& text) {
     if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);

@@ -15,7 +15,6 @@
 
 namespace {
 
-std::string L(std::string_view key) { return G::L->Text(key); }
 float Draw() { return eng::Random::Instance().Value01(); }
 
 // The drop and capture factor of a grade colour; an unknown colour never drops.

@@ -16,7 +16,6 @@
 
 namespace {
 
-std::string L(std::string_view key) { return G::L->Text(key); }
 float Draw() { return eng::Random::Instance().Value01(); }
 
 float ColorRate(const std::string& color) {

@@ -1,5 +1,7 @@
 #include "game/data/g.h"
 
+#include "engine/localizer.h"
+
 #include <chrono>
 #include <ctime>
 #include <limits>
@@ -95,3 +97,5 @@ void G::CreateState() {
     CreateDataTables();
     CreateSelections();
 }
+
+std::string L(std::string_view key) { return G::L ? G::L->Text(key) : std::string(); }

@@ -154,3 +154,6 @@ public:
     static void CreateSelections();
     static void CreateState();
 };
+
+// The current language's text of a key; empty when the key has none or before languages exist.
+std::string L(std::string_view key);

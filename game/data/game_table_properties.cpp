@@ -8,7 +8,6 @@
 #include "game/data/game_table.h"
 
 namespace {
-std::string L(std::string_view key) { return G::L->Text(key); }
 }  // namespace
 
 GameTable::GameTable() {

@@ -5,7 +5,6 @@
 #include "game/data/game_table.h"
 
 namespace {
-std::string L(std::string_view key) { return G::L->Text(key); }
 }  // namespace
 
 LimitInfo::LimitInfo(int level, const std::string& name, std::string path)

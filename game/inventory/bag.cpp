@@ -17,7 +17,6 @@
 
 namespace {
 
-std::string L(std::string_view key) { return G::L->Text(key); }
 
 eng::Node* ListContent(eng::Node* scrollView) {
     return scrollView ? scrollView->Find("Viewport/Content") : nullptr;

@@ -14,7 +14,6 @@
 
 namespace {
 
-std::string L(std::string_view key) { return G::L->Text(key); }
 
 // A sum that leaves the int range (or a stored value already below 0) is refused whole.
 bool AddFits(int value, int amount, int& result) {

@@ -11,7 +11,6 @@
 
 namespace {
 
-std::string L(std::string_view key) { return G::L->Text(key); }
 
 // Steepness of the requirement curve by the level just reached.
 float RequirementFactor(int level) {

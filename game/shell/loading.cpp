@@ -15,7 +15,6 @@
 #include "game/shell/game_controller.h"
 
 namespace {
-std::string L(const std::string& key) { return G::L->Text(key); }
 }  // namespace
 
 eng::Routine GameController::loading() {

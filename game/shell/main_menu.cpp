@@ -19,7 +19,6 @@
 
 namespace {
 
-std::string L(const std::string& key) { return G::L ? G::L->Text(key) : key; }
 
 void OnClick(eng::Node* parent, const char* path, std::function<void()> f) {
     if (auto* b = parent->Get<eng::Button>(path)) b->AddOnClick(std::move(f));

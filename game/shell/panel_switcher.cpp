@@ -12,7 +12,6 @@
 
 namespace {
 
-std::string L(const std::string& key) { return G::L ? G::L->Text(key) : key; }
 
 void Hide(eng::Node* n) {
     if (n) n->SetActive(false);
