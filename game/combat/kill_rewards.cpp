@@ -159,13 +159,10 @@ void GameControllerCore::FightWinOne(const Enemy& enemy, bool isHideHero) {
         int count = 0;
         for (int k = 0; k < 10; ++k)
             if (CreateMission(0, 0, 0, "n", 0)) ++count;
-        // Nothing handed out: nothing to announce or save.
-        if (count > 0) {
-            const std::string text = Red(L("huode") + IntToText(count) + L("xinrenwu") + "！");
-            FightLog(text);
-            DisplayToast(text);
-            G::D->SaveTables();
-        }
+        const std::string text = Red(L("huode") + IntToText(count) + L("xinrenwu") + "！");
+        FightLog(text);
+        DisplayToast(text);
+        G::D->SaveTables();
     }
 
     if (Draw() > 0.003f && UpdateHideShopPanel()) {

@@ -235,3 +235,33 @@ TEST_F(Road, LastSlotOfAStageMovesTheMapToTheNextStage) {
     EXPECT_EQ(s.mAdventurePassId, 3);
     EXPECT_EQ(s.mAdventurePassEnemyId, 1);
 }
+
+TEST_F(Road, AKillWithNoOpenMissionsHandsOutABatchAnnouncesItAndSaves) {
+    HeroInfo hero = G::HeroInfos.at("LiuBei");
+    hero.index = "TestEmpty";
+    hero.item = {0, 0, 0, 0};
+    G::HeroInfos["TestEmpty"] = hero;
+    G::fightType = FIGHT_TYPE::Tower;
+    auto& s = G::P->S;
+    s.mMaxExp = 1000000000;
+    G::Missions.clear();
+    // exp, coins, then the batch draw below 0.4.
+    for (float u : {0.5f, 0.5f, 0.0f}) R().ForceValue(u);
+    C().FightWinOne(Enemy(1, "TestEmpty"), false);
+
+    // The announcement names how many of the ten tries gave a mission, even none.
+    const std::string text = GameController::Red("huode" + IntToText(static_cast<int>(G::Missions.size())) +
+                                                 "xinrenwu！");
+    bool logged = false;
+    for (const auto& line : LogLines(game)) logged = logged || line == text;
+    EXPECT_TRUE(logged);
+    bool toasted = false;
+    for (const auto& t : game.Find("ToastPanel")->Children())
+        if (auto* tt = t->Get<eng::Text>("ToastText")) toasted = toasted || tt->GetText() == text;
+    EXPECT_TRUE(toasted);
+
+    // The kill's coins reached the store with the batch.
+    const int money = s.mMoney;
+    game.Restart();
+    EXPECT_EQ(G::P->S.mMoney, money);
+}
