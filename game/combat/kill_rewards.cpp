@@ -11,17 +11,14 @@
 #include "game/data/numbers.h"
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
+#include "game/combat/reward_lookups.h"
 #include "game/shell/game_controller.h"
 
+using rewards::ColorRate;
+using rewards::Draw;
+using rewards::FindItem;
+
 namespace {
-
-float Draw() { return eng::Random::Instance().Value01(); }
-
-// The drop and capture factor of a grade colour; an unknown colour never drops.
-float ColorRate(const std::string& color) {
-    auto it = G::T->colorInfos.find(color);
-    return it == G::T->colorInfos.end() ? 0.0f : it->second.rate;
-}
 
 float DifficultyFactor() {
     switch (G::difficulty) {
@@ -29,11 +26,6 @@ float DifficultyFactor() {
         case DIFFICULTY::Hard: return 1.15f;
         default: return 1.0f;
     }
-}
-
-const ItemInfo* FindItem(int itemId) {
-    auto it = G::ItemInfos.find(itemId);
-    return it == G::ItemInfos.end() ? nullptr : &it->second;
 }
 
 // Experience and coins of one kill share their shape; only the rate and the hard-dungeon

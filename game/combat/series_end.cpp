@@ -12,21 +12,14 @@
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
 #include "game/shell/custom_audio.h"
+#include "game/combat/reward_lookups.h"
 #include "game/shell/game_controller.h"
 
+using rewards::ColorRate;
+using rewards::Draw;
+using rewards::FindItem;
+
 namespace {
-
-float Draw() { return eng::Random::Instance().Value01(); }
-
-float ColorRate(const std::string& color) {
-    auto it = G::T->colorInfos.find(color);
-    return it == G::T->colorInfos.end() ? 0.0f : it->second.rate;
-}
-
-const ItemInfo* FindItem(int itemId) {
-    auto it = G::ItemInfos.find(itemId);
-    return it == G::ItemInfos.end() ? nullptr : &it->second;
-}
 
 bool ToggleOn(eng::Node* panel, std::string_view path) {
     if (!panel) return false;
