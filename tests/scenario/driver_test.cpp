@@ -1,35 +1,17 @@
 // The headless driver as a tool: scripts, outputs and exit statuses.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include "tests/support/driver_run.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace {
 
-struct DriverRun {
-    int status = -1;
-    std::string out;
-};
+using gametest::DriverRun;
 
-DriverRun Drive(const std::string& script, const std::string& flags = "") {
-    auto file = std::filesystem::temp_directory_path() / ("th-driver-" + std::to_string(::getpid()) + ".txt");
-    std::ofstream(file) << script;
-    std::string cmd = std::string(TH_BIN_DIR) + "/tavrinhollow-headless --demo --seed 7 " + flags + " --script " +
-                      file.string() + " 2>&1";
-    DriverRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    std::filesystem::remove(file);
-    return r;
-}
+DriverRun Drive(const std::string& script, const std::string& flags = "") { return gametest::RunDriver(script, "--demo --seed 7 " + flags); }
 
 }  // namespace
 
