@@ -32,11 +32,29 @@ std::optional<std::vector<uint8_t>> Resources::Bytes(std::string_view path) cons
 
 std::optional<std::string> Resources::FindWithExtension(std::string_view path,
                                                         std::initializer_list<const char*> exts) const {
-    for (const char* e : exts) {
-        std::string p = std::string(path) + e;
-        if (Exists(p)) return p;
-    }
+    if (exts.size() == 0) return std::nullopt;
+    // The extensions only lengthen the last name of the path, so one folder answers for all.
+    const std::string first = std::string(path) + *exts.begin();
+    const auto f = Resolve(first);
+    if (f.empty()) return std::nullopt;
+    std::string stem = f.filename().string();
+    stem.resize(stem.size() - std::string_view(*exts.begin()).size());
+    const auto& files = FilesIn(f.parent_path());
+    for (const char* e : exts)
+        if (files.contains(stem + e)) return std::string(path) + e;
     return std::nullopt;
+}
+
+const std::set<std::string, std::less<>>& Resources::FilesIn(const std::filesystem::path& folder) const {
+    auto it = filesIn_.find(folder);
+    if (it != filesIn_.end()) return it->second;
+    std::set<std::string, std::less<>> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator d(folder, ec), end; !ec && d != end; d.increment(ec)) {
+        std::error_code typeEc;
+        if (d->is_regular_file(typeEc)) names.insert(d->path().filename().string());
+    }
+    return filesIn_.emplace(folder, std::move(names)).first->second;
 }
 
 Sprite Resources::LoadSprite(std::string_view path) const {

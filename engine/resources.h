@@ -2,7 +2,10 @@
 // Read-only resources by path under the assets folder.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +35,12 @@ public:
 private:
     std::optional<std::string> FindWithExtension(std::string_view path,
                                                  std::initializer_list<const char*> exts) const;
+    // The regular files of one assets folder by name, listed once: the assets do not change
+    // while the game runs, and a panel of a hundred pictures would otherwise ask the disk for
+    // each extension of each one.
+    const std::set<std::string, std::less<>>& FilesIn(const std::filesystem::path& folder) const;
     std::filesystem::path dir_;
+    mutable std::map<std::filesystem::path, std::set<std::string, std::less<>>> filesIn_;
 };
 
 }  // namespace eng
