@@ -246,7 +246,8 @@ TEST(EngineResources, PicturesAndClipsAreFoundByTheirFirstExistingExtension) {
         for (const Case& c : {Case{"Sprites/Items/101", true}, Case{"Sprites/Items/102", true},
                               Case{"Sprites/Items/103", false}, Case{"Sprites/Items/104", true},
                               Case{"Sprites/Items/105", false}, Case{"Sprites/Heros/1", false},
-                              Case{"top", true}, Case{"../Sprites/Items/101", false}}) {
+                              Case{"top", true}, Case{"../Sprites/Items/101", false},
+                              Case{"Sprites/../Sprites/Items/101", false}, Case{"/Sprites/Items/101", false}}) {
             eng::Sprite s = r.LoadSprite(c.path);
             EXPECT_EQ(s.path, c.path);
             EXPECT_EQ(s.exists, c.exists) << c.path << " round " << round;
