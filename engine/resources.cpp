@@ -32,11 +32,36 @@ std::optional<std::vector<uint8_t>> Resources::Bytes(std::string_view path) cons
 
 std::optional<std::string> Resources::FindWithExtension(std::string_view path,
                                                         std::initializer_list<const char*> exts) const {
+    // An extension only lengthens the last name of the path, so the folder part alone decides
+    // whether the path is refused, and one listing of that folder answers for every extension.
+    const size_t slash = path.rfind('/');
+    const std::string_view folderPart = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+    const Folder& folder = FolderOf(folderPart);
+    if (!folder.allowed) return std::nullopt;
+    const std::string_view stem = path.substr(folderPart.size());
+    std::string name;
     for (const char* e : exts) {
-        std::string p = std::string(path) + e;
-        if (Exists(p)) return p;
+        name.assign(stem).append(e);
+        if (folder.files.contains(name)) return std::string(path) + e;
     }
     return std::nullopt;
+}
+
+const Resources::Folder& Resources::FolderOf(std::string_view folderPart) const {
+    auto it = folders_.find(folderPart);
+    if (it != folders_.end()) return it->second;
+    Folder folder;
+    // Any plain name in the folder resolves as every file of it does.
+    const auto probe = Resolve(std::string(folderPart) + "x");
+    folder.allowed = !probe.empty();
+    if (folder.allowed) {
+        std::error_code ec;
+        for (std::filesystem::directory_iterator d(probe.parent_path(), ec), end; !ec && d != end; d.increment(ec)) {
+            std::error_code typeEc;
+            if (d->is_regular_file(typeEc)) folder.files.insert(d->path().filename().string());
+        }
+    }
+    return folders_.emplace(std::string(folderPart), std::move(folder)).first->second;
 }
 
 Sprite Resources::LoadSprite(std::string_view path) const {

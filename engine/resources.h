@@ -2,7 +2,10 @@
 // Read-only resources by path under the assets folder.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +35,16 @@ public:
 private:
     std::optional<std::string> FindWithExtension(std::string_view path,
                                                  std::initializer_list<const char*> exts) const;
+    // The regular files of one assets folder by name, listed once: the assets do not change
+    // while the game runs, and a panel of a hundred pictures would otherwise ask the disk for
+    // each extension of each one. Keyed by the folder part of a resource path ("Sprites/Heros/").
+    struct Folder {
+        bool allowed = false;  // the folder part stays inside the assets folder
+        std::set<std::string, std::less<>> files;
+    };
+    const Folder& FolderOf(std::string_view folderPart) const;
     std::filesystem::path dir_;
+    mutable std::map<std::string, Folder, std::less<>> folders_;
 };
 
 }  // namespace eng

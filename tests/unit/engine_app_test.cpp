@@ -1,4 +1,7 @@
 // Frame loop, timed routines, reload, fatal stop, page messages, preferences, resources.
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "engine/files.h"
@@ -223,4 +226,34 @@ TEST_F(EngineApp, ResourcesStayInsideTheAssetsFolder) {
     EXPECT_EQ(missing.path, "Sprites/Items/101");
     EXPECT_FALSE(missing.exists);
     EXPECT_EQ(app->GetScene().Prefab("../scene/Test"), nullptr);
+}
+
+TEST(EngineResources, PicturesAndClipsAreFoundByTheirFirstExistingExtension) {
+    const auto dir = std::filesystem::temp_directory_path() / ("th-resources-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "Sprites/Items/103.png");  // a folder, not a picture
+    std::filesystem::create_directories(dir / "Musics");
+    for (const char* f : {"Sprites/Items/101.webp", "Sprites/Items/102.png", "Sprites/Items/102.webp",
+                          "Sprites/Items/104.svg", "Musics/bg.mp3", "Musics/bg.wav", "top.png"})
+        std::ofstream(dir / f) << "x";
+    eng::Resources r(dir);
+    struct Case {
+        const char* path;
+        bool exists;
+    };
+    // Asked twice each: the second answer comes from the folder already listed.
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : {Case{"Sprites/Items/101", true}, Case{"Sprites/Items/102", true},
+                              Case{"Sprites/Items/103", false}, Case{"Sprites/Items/104", true},
+                              Case{"Sprites/Items/105", false}, Case{"Sprites/Heros/1", false},
+                              Case{"top", true}, Case{"../Sprites/Items/101", false},
+                              Case{"Sprites/../Sprites/Items/101", false}, Case{"/Sprites/Items/101", false}}) {
+            eng::Sprite s = r.LoadSprite(c.path);
+            EXPECT_EQ(s.path, c.path);
+            EXPECT_EQ(s.exists, c.exists) << c.path << " round " << round;
+        }
+        EXPECT_TRUE(r.LoadClip("Musics/bg").exists);
+        EXPECT_FALSE(r.LoadClip("Musics/win").exists);
+    }
+    std::filesystem::remove_all(dir);
 }
