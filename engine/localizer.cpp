@@ -73,7 +73,9 @@ std::string Localizer::Text(std::string_view key) const {
     if (keysAsTexts_) return std::string(key);
     const auto& texts = texts_.find(Current().code)->second;
     auto it = texts.find(key);
-    return it == texts.end() ? std::string() : it->second;
+    if (it != texts.end()) return it->second;
+    if (asked_.find(key) == asked_.end()) asked_.emplace(key);
+    return std::string();
 }
 
 bool Localizer::Has(std::string_view key) const {

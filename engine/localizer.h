@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,8 @@ public:
     void SetKeysAsTexts(bool on) { keysAsTexts_ = on; }
     // Keys present in one language and missing in another, as "code: key" lines.
     std::vector<std::string> MissingKeys() const;
+    // Keys that Text() was asked for and had no text for in the current language (tests).
+    const std::set<std::string, std::less<>>& AskedWithoutText() const { return asked_; }
 
 private:
     std::vector<Language> languages_;
@@ -53,6 +56,7 @@ private:
     size_t current_ = 0;
     bool keysAsTexts_ = false;
     std::string deviceOverride_;
+    mutable std::set<std::string, std::less<>> asked_;
 };
 
 }  // namespace eng
