@@ -6,7 +6,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 packages=(g++ cmake ninja-build pkg-config nlohmann-json3-dev libssl-dev libcpp-httplib-dev
           libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev)
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(chromium)
+    packages+=(chromium clang libclang-rt-14-dev)
 fi
 
 missing=()
