@@ -10,11 +10,10 @@
 
 #include <CLI/CLI.hpp>
 
-#include "apps/demo/demo_controller.h"
+#include "apps/common/launch.h"
 #include "engine/app.h"
 #include "engine/frontend_server.h"
 #include "engine/log.h"
-#include "game/shell/game_app.h"
 
 namespace {
 
@@ -46,37 +45,17 @@ void Publish(eng::App& app, eng::FrontendServer& server, eng::AudioMemory& audio
 int main(int argc, char** argv) {
     CLI::App cli{"Runs the game and serves its page on 127.0.0.1."};
     int port = 8080;
-    std::string dataDir, cacheDir, assetsDir, language;
-    uint64_t seed = 0;
     cli.add_option("--port", port, "port on 127.0.0.1 (0: any free port)")->check(CLI::Range(0, 65535));
-    cli.add_option("--data-dir", dataDir, "persistent data and preferences");
-    cli.add_option("--cache-dir", cacheDir, "cache folder");
-    cli.add_option("--assets-dir", assetsDir, "the shipped assets (default: assets beside the binary)");
-    auto* seedOpt = cli.add_option("--seed", seed, "random seed");
-    bool demoScene = false;
-    cli.add_flag("--demo", demoScene, "run the engine's small demo scene instead of the game");
-    cli.add_option("--language", language, "the device language on a first run");
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return cli.exit(e);
-    } catch (const CLI::ParseError& e) {
-        cli.exit(e);
-        return 2;
-    }
+    LaunchFlags flags;
+    AddLaunchFlags(cli, flags, "persistent data and preferences");
+    if (auto status = ParseFlags(cli, argc, argv)) return *status;
 
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, OnCloseSignal);
     std::signal(SIGTERM, OnCloseSignal);
 
-    demo::Setup setup = demoScene ? demo::DemoSetup() : demo::Setup{"Main", GameControllerFactory(), PrepareGameApp};
-    eng::AppOptions options;
-    options.folders = dataDir.empty() ? eng::Folders::Default() : eng::Folders::Under(dataDir);
-    if (!cacheDir.empty()) options.folders.cache = cacheDir;
-    if (!assetsDir.empty()) options.folders.assets = assetsDir;
-    options.sceneName = setup.sceneName;
-    if (*seedOpt) options.seed = seed;
-    options.deviceLanguage = language;
+    demo::Setup setup = ChooseSetup(flags);
+    eng::AppOptions options = MakeAppOptions(flags, setup);
 
     eng::FrontendServerOptions serverOptions;
     serverOptions.port = port;

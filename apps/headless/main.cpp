@@ -9,10 +9,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "apps/demo/demo_controller.h"
+#include "apps/common/launch.h"
 #include "engine/app.h"
 #include "engine/log.h"
-#include "game/shell/game_app.h"
 
 namespace {
 
@@ -224,22 +223,11 @@ private:
 
 int main(int argc, char** argv) {
     CLI::App cli{"Runs the game without a browser, against a virtual clock, from a script of steps."};
-    std::string dataDir, language, scriptFile;
-    uint64_t seed = 0;
-    cli.add_option("--data-dir", dataDir, "persistent data, preferences and cache (default: a fresh temporary folder)");
-    auto* seedOpt = cli.add_option("--seed", seed, "random seed");
-    bool demoScene = false;
-    cli.add_flag("--demo", demoScene, "run the engine's small demo scene instead of the game");
-    cli.add_option("--language", language, "the device language on a first run");
+    LaunchFlags flags;
+    AddLaunchFlags(cli, flags, "persistent data, preferences and cache (default: a fresh temporary folder)");
+    std::string scriptFile;
     cli.add_option("--script", scriptFile, "script file (default: standard input)");
-    try {
-        cli.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
-        return cli.exit(e);
-    } catch (const CLI::ParseError& e) {
-        cli.exit(e);
-        return 2;
-    }
+    if (auto status = ParseFlags(cli, argc, argv)) return *status;
 
     std::vector<Step> steps;
     std::string error;
@@ -258,6 +246,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    std::string& dataDir = flags.dataDir;
     bool tempDir = dataDir.empty();
     if (tempDir) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "tavrinhollow-XXXXXX").string();
@@ -277,12 +266,8 @@ int main(int argc, char** argv) {
     } cleanup{tempDir, dataDir};
 
     eng::SetLogQuiet(std::getenv("TH_VERBOSE") == nullptr);
-    demo::Setup setup = demoScene ? demo::DemoSetup() : demo::Setup{"Main", GameControllerFactory(), PrepareGameApp};
-    eng::AppOptions options;
-    options.folders = eng::Folders::Under(dataDir);
-    options.sceneName = setup.sceneName;
-    if (*seedOpt) options.seed = seed;
-    options.deviceLanguage = language;
+    demo::Setup setup = ChooseSetup(flags);
+    eng::AppOptions options = MakeAppOptions(flags, setup);
 
     Driver driver(options, setup);
     try {
