@@ -4,51 +4,23 @@
 // CHROMIUM_PATH: the browser (default: chromium on PATH). No browser is ever downloaded.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import http from 'node:http';
-import readline from 'node:readline';
-import { chromium } from 'playwright-core';
+import { startGameAndBrowser } from './harness.mjs';
 
-const gameBin = process.env.TH_GAME_BIN;
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 
-function findChromium() {
-  if (process.env.CHROMIUM_PATH) return process.env.CHROMIUM_PATH;
-  for (const name of ['chromium', 'chromium-browser']) {
-    try { return execFileSync('which', [name], { encoding: 'utf8' }).trim(); } catch { /* next */ }
-  }
-  return null;
-}
-
-let game, url, dataDir, browser, page, exited;
-const stderr = [];
+let game, url, exited, stderr, page;
+let run;
 
 before(async () => {
-  assert.ok(gameBin, 'TH_GAME_BIN names the game binary');
-  const chromiumPath = findChromium();
-  assert.ok(chromiumPath, 'chromium is on PATH or CHROMIUM_PATH is set');
-  dataDir = mkdtempSync(join(tmpdir(), 'th-browser-'));
-  game = spawn(gameBin, ['--demo', '--port', '0', '--data-dir', dataDir, '--seed', '1'], { stdio: ['ignore', 'pipe', 'pipe'] });
-  game.stderr.on('data', (d) => stderr.push(String(d)));
-  exited = new Promise((resolve) => game.on('exit', (code, signal) => resolve({ code, signal })));
-  const lines = readline.createInterface({ input: game.stdout });
-  url = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('no address printed; stderr: ' + stderr.join(''))), 10000);
-    lines.once('line', (l) => { clearTimeout(timer); resolve(l.trim()); });
-    game.once('exit', () => reject(new Error('the game exited early: ' + stderr.join(''))));
-  });
-  const args = typeof process.getuid === 'function' && process.getuid() === 0 ? ['--no-sandbox'] : [];
-  browser = await chromium.launch({ executablePath: chromiumPath, args });
-  page = await browser.newPage({ viewport: { width: 360, height: 640 } });
+  run = await startGameAndBrowser(['--demo', '--seed', '1'], 'th-browser-');
+  ({ game, url, exited, stderr, page } = run);
 });
 
 after(async () => {
-  await browser?.close();
-  if (game && game.exitCode === null) game.kill('SIGKILL');
-  if (dataDir) rmSync(dataDir, { recursive: true, force: true });
+  await run?.stop();
 });
 
 function get(path, host) {

@@ -4,53 +4,23 @@
 // TH_GAME_BIN: the game binary; CHROMIUM_PATH: the browser (default: chromium on PATH).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import readline from 'node:readline';
-import { chromium } from 'playwright-core';
+import { startGameAndBrowser } from './harness.mjs';
 
-const gameBin = process.env.TH_GAME_BIN;
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 
-function findChromium() {
-  if (process.env.CHROMIUM_PATH) return process.env.CHROMIUM_PATH;
-  for (const name of ['chromium', 'chromium-browser']) {
-    try { return execFileSync('which', [name], { encoding: 'utf8' }).trim(); } catch { /* next */ }
-  }
-  return null;
-}
-
-let game, url, dataDir, browser, page;
-const stderr = [];
+let url, page;
+let run;
 
 before(async () => {
-  assert.ok(gameBin, 'TH_GAME_BIN names the game binary');
-  const chromiumPath = findChromium();
-  assert.ok(chromiumPath, 'chromium is on PATH or CHROMIUM_PATH is set');
   mkdirSync(outDir, { recursive: true });
-  dataDir = mkdtempSync(join(tmpdir(), 'th-game-'));
-  game = spawn(gameBin, ['--port', '0', '--data-dir', dataDir, '--seed', '1', '--language', 'en'],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
-  game.stderr.on('data', (d) => stderr.push(String(d)));
-  const lines = readline.createInterface({ input: game.stdout });
-  url = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('no address printed; stderr: ' + stderr.join(''))), 10000);
-    lines.on('line', (l) => {
-      if (/^http:\/\//.test(l.trim())) { clearTimeout(timer); resolve(l.trim()); }
-    });
-    game.once('exit', () => reject(new Error('the game exited early: ' + stderr.join(''))));
-  });
-  const args = typeof process.getuid === 'function' && process.getuid() === 0 ? ['--no-sandbox'] : [];
-  browser = await chromium.launch({ executablePath: chromiumPath, args });
-  page = await browser.newPage({ viewport: { width: 360, height: 640 } });
+  run = await startGameAndBrowser(['--seed', '1', '--language', 'en'], 'th-game-');
+  ({ url, page } = run);
 });
 
 after(async () => {
-  await browser?.close();
-  if (game && game.exitCode === null) game.kill('SIGKILL');
-  if (dataDir) rmSync(dataDir, { recursive: true, force: true });
+  await run?.stop();
 });
 
 // An object by its path under mainCanvas.
