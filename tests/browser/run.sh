@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the browser tests. Exits 77 (reported as skipped) when node, chromium or
+# Runs every browser test file (*.test.mjs). Exits 77 (reported as skipped) when node, chromium or
 # playwright-core is missing: scripts/deps.sh --tests installs all three.
 cd "$(dirname "$0")" || exit 1
 if ! command -v node >/dev/null 2>&1; then
@@ -11,4 +11,4 @@ fi
 if [ ! -d node_modules/playwright-core ]; then
     echo "browser tests skipped: run 'npm install' in tests/browser (scripts/deps.sh --tests does)"; exit 77
 fi
-exec node --test demo.test.mjs game.test.mjs
+exec node --test *.test.mjs
