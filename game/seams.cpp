@@ -17,8 +17,6 @@ bool GameControllerCore::CreateMission(int, int, int, const std::string&, int) {
 void GameControllerCore::GainHeroPoint(const std::string&) {}
 // The hidden merchant's stock.
 bool GameControllerCore::UpdateHideShopPanel() { return false; }
-// Batch decompose.
-void GameControllerCore::OnClickBatchDecomposeButton() {}
 // Adverts.
 void GameControllerCore::ADShowInterstitial() {}
 // The unattended-play question.
@@ -34,13 +32,9 @@ void GameControllerCore::UpdateExpeditionPanel() {}
 // Server requests.
 void GameControllerCore::HttpPost(int, const nlohmann::json&) {}
 // Refreshes of panels not built yet.
-void GameControllerCore::UpdateRolePanel() {}
 void GameControllerCore::UpdateRechargeGiftPanel() {}
 void GameControllerCore::UpdateChestPanel() {}
 void GameControllerCore::UpdateSmithyPanel(bool) {}
 void GameControllerCore::UpdateLevelGiftPanel() {}
 // The rating prompt.
 void GameControllerCore::ShowRating() {}
-// Item details: the popups of a clicked item widget, and their buttons.
-void GameControllerCore::OnClickItemToggle(int) {}
-void GameControllerCore::OnStartPopPanels() {}

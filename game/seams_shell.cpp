@@ -4,10 +4,7 @@
 #include "game/shell/game_controller.h"
 
 // ---- shell ----
-// Filled in by the role panel.
-void GameControllerCore::OnStartRolePanel() {}
-// Filled in by the forge panels (enhance, quality re-roll, enchant, stars).
-void GameControllerCore::OnStartEnhancePanel() {}
+// Filled in by the forge panels (quality re-roll, enchant, stars).
 void GameControllerCore::OnStartQualityPanel() {}
 void GameControllerCore::OnStartEnchantPanel() {}
 void GameControllerCore::OnStartStarPanel() {}
