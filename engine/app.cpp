@@ -13,7 +13,12 @@ using nlohmann::json;
 
 namespace {
 App* gCurrent = nullptr;
+
+int64_t SystemMicros() {
+    namespace ch = std::chrono;
+    return ch::duration_cast<ch::microseconds>(ch::system_clock::now().time_since_epoch()).count();
 }
+}  // namespace
 
 App* App::Current() { return gCurrent; }
 
@@ -39,6 +44,7 @@ void App::Start() {
     if (started_) return;
     previous_ = gCurrent == this ? previous_ : gCurrent;
     gCurrent = this;
+    clockStart_ = options_.clockStartMicros ? *options_.clockStartMicros : SystemMicros();
     options_.folders.Create();
     if (options_.logToFile) SetLogFile(options_.folders.data / "tavrinhollow.log");
     if (options_.seed) Random::Instance().Seed(*options_.seed);
@@ -161,6 +167,11 @@ std::string App::ApplyInput(const json& input) {
         }
     });
     return err;
+}
+
+int64_t App::NowMicros() const {
+    if (options_.realClock) return SystemMicros();
+    return clockStart_ + static_cast<int64_t>(time_ * 1e6);
 }
 
 void App::Frame(float dt) { FrameWithInput(json(), dt); }

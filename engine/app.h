@@ -56,6 +56,10 @@ struct AppOptions {
     std::optional<uint64_t> seed;  // random seed
     std::string deviceLanguage;   // overrides the system's language ("" = the system's)
     bool keysAsTexts = false;     // every text is its key (tests)
+    // The wall clock the game reads: the system's (the game binary), or virtual (driver and
+    // tests): the start time plus the game time, so an hour of play passes in milliseconds.
+    bool realClock = false;
+    std::optional<int64_t> clockStartMicros;  // virtual clock at start ("" = the system's then)
 };
 
 class App {
@@ -92,6 +96,8 @@ public:
     // Game time: the sum of every frame's elapsed time.
     double Time() const { return time_; }
     int64_t FrameCount() const { return frames_; }
+    // Microseconds since 1970 (UTC) on the clock the options chose.
+    int64_t NowMicros() const;
 
     bool Running() const { return started_ && !ended_; }
     bool Stopped() const { return stopped_; }          // ended by a fatal stop
@@ -150,6 +156,7 @@ private:
     std::unique_ptr<Controller> controller_;
     Routines routines_;
     double time_ = 0;
+    int64_t clockStart_ = 0;
     int64_t frames_ = 0;
     bool started_ = false, ended_ = false, stopped_ = false, quit_ = false;
     bool reloadRequested_ = false, sceneReplaced_ = false;

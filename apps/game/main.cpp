@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
 
     demo::Setup setup = ChooseSetup(flags);
     eng::AppOptions options = MakeAppOptions(flags, setup);
+    options.realClock = true;  // the game's "now" is the device's clock
 
     eng::FrontendServerOptions serverOptions;
     serverOptions.port = port;
