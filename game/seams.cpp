@@ -3,8 +3,6 @@
 #include "game/shell/game_controller.h"
 
 // ---- rewards ----
-// Achievement checks.
-void GameControllerCore::CheckAh(int) {}
 // The collection's first-owned marks.
 void GameControllerCore::CheckIsNewManualItem(int) {}
 // Missions: progress hooks and handing out new ones.

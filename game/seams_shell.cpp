@@ -17,7 +17,6 @@ void GameControllerCore::OnStartExpeditionPanel() {}
 void GameControllerCore::OnStartSmithyPanel() {}
 void GameControllerCore::OnStartShopPanel() {}
 // Filled in by achievements and missions.
-void GameControllerCore::OnStartAhPanel() {}
 void GameControllerCore::OnStartMissionPanel() {}
 // Filled in by the books, role enhance and treasure enhance.
 void GameControllerCore::OnStartBookPanel() {}
