@@ -20,8 +20,6 @@ void GameControllerCore::ADShowInterstitial() {}
 // The unattended-play question.
 void GameControllerCore::ShowAntiRobotPanel() {}
 // Tower, dungeon and expedition stages: panels and stage entries (refused).
-void GameControllerCore::UpdateTowerPanel() {}
-bool GameControllerCore::OnClickNextTowerButton() { return false; }
 bool GameControllerCore::OnClickEnterExpeditionButton(int) { return false; }
 bool GameControllerCore::OnClickEnterExpeditionBossButton(int) { return false; }
 void GameControllerCore::UpdateExpeditionPanel() {}

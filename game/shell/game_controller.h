@@ -266,6 +266,20 @@ public:
     // Opens a stage row's cover once the player's level allows it (bound by scene data).
     void OnClickCoverButton(const std::string& name);
 
+    // ---- dungeons, tower, expeditions, chest panel, unattended-play question (combat) ----
+    // The entry handlers, refreshes and wiring are declared with the blocks that call them.
+    void OnClickResetTowerButton();
+    void OnClickChestButton(int chestKey);
+    void OnClickChestLevelUpButton();
+    void OnClickAntiRobotButton();
+
+    // ---- mounts (progression) ----
+    // Scouts `count` beasts with food; the hunt fights the scouted list.
+    void AddMount(int count);
+    void OnClickMountAttackButton();
+    // The best mount the player's level allows, under mountPanel.
+    void UpdateMountPanel();
+
     // ---- item creation and bag (inventory) ----
     // The one weighted pick: index of the chosen weight; -1 for an empty list.
     static int ChooseByProbs(const std::vector<float>& probs);
