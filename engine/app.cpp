@@ -119,8 +119,19 @@ void App::DoReload() {
 }
 
 void App::QueueInput(json input) {
-    std::lock_guard<std::mutex> lock(inputMutex_);
-    inputs_.push_back(std::move(input));
+    {
+        std::lock_guard<std::mutex> lock(inputMutex_);
+        inputs_.push_back(std::move(input));
+    }
+    WakeUp();
+}
+
+void App::WakeUp() {
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        woken_ = true;
+    }
+    wakeCv_.notify_one();
 }
 
 void App::DrainInputs() {
@@ -200,18 +211,25 @@ void App::Advance(float seconds) {
     } while (Running() && time_ + 1e-6 < target);
 }
 
-void App::RunRealTime(const std::function<bool()>& keepGoing) {
+void App::RunRealTime(const std::function<bool()>& keepGoing, const std::function<void()>& beforeFrame) {
     using clock = std::chrono::steady_clock;
     const auto period = std::chrono::microseconds(1000000 / kFramesPerSecond);
     auto last = clock::now();
     auto next = last + period;
     while (Running() && (!keepGoing || keepGoing())) {
-        std::this_thread::sleep_until(next);
+        {
+            std::unique_lock<std::mutex> lock(wakeMutex_);
+            wakeCv_.wait_until(lock, next, [&] { return woken_; });
+            woken_ = false;
+        }
+        if (beforeFrame) beforeFrame();
         auto now = clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
-        next += period;
-        if (next < now) next = now + period;  // fell behind: do not rush to catch up
+        if (now >= next) {
+            next += period;
+            if (next < now) next = now + period;  // fell behind: do not rush to catch up
+        }
         Frame(dt);
     }
 }

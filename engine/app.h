@@ -7,6 +7,7 @@
 //   app.Start();              // scene built, controller's OnStart run
 //   app.Advance(0.5f);        // 15 frames at 30 per second on the virtual clock
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -84,8 +85,13 @@ public:
     std::string FrameWithInput(const nlohmann::json& input, float dt = kFrameSeconds);
     // Frames of 1/30 s until at least `seconds` of game time passed (at least one frame).
     void Advance(float seconds);
-    // Runs frames in real time until the run ends or `keepGoing` returns false.
-    void RunRealTime(const std::function<bool()>& keepGoing);
+    // Runs frames in real time until the run ends or `keepGoing` (asked after each frame)
+    // returns false. `beforeFrame` runs before each frame (e.g. to queue the page's inputs). A
+    // WakeUp or a queued input ends the wait at once: its frame starts without waiting out the
+    // rest of the frame time, and the next frame keeps the beat.
+    void RunRealTime(const std::function<bool()>& keepGoing, const std::function<void()>& beforeFrame = {});
+    // Ends RunRealTime's current wait (any thread).
+    void WakeUp();
 
     // Game time: the sum of every frame's elapsed time.
     double Time() const { return time_; }
@@ -158,6 +164,9 @@ private:
     FieldReader fieldReader_;
     std::mutex inputMutex_;
     std::deque<nlohmann::json> inputs_;
+    std::mutex wakeMutex_;
+    std::condition_variable wakeCv_;
+    bool woken_ = false;
     App* previous_ = nullptr;
 };
 

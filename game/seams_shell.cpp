@@ -4,15 +4,11 @@
 #include "game/shell/game_controller.h"
 
 // ---- shell ----
-// Filled in by the role panel.
-void GameControllerCore::OnStartRolePanel() {}
-// Filled in by the forge panels (enhance, quality re-roll, enchant, stars).
-void GameControllerCore::OnStartEnhancePanel() {}
+// Filled in by the forge panels (quality re-roll, enchant, stars).
 void GameControllerCore::OnStartQualityPanel() {}
 void GameControllerCore::OnStartEnchantPanel() {}
 void GameControllerCore::OnStartStarPanel() {}
 // Filled in by the dungeon, tower and expedition stages.
-void GameControllerCore::OnStartTowerPanel() {}
 void GameControllerCore::OnStartExpeditionPanel() {}
 // Filled in by the smithy and the shop.
 void GameControllerCore::OnStartSmithyPanel() {}

@@ -265,6 +265,20 @@ public:
     // Opens a stage row's cover once the player's level allows it (bound by scene data).
     void OnClickCoverButton(const std::string& name);
 
+    // ---- dungeons, tower, expeditions, chest panel, unattended-play question (combat) ----
+    // The entry handlers, refreshes and wiring are declared with the blocks that call them.
+    void OnClickResetTowerButton();
+    void OnClickChestButton(int chestKey);
+    void OnClickChestLevelUpButton();
+    void OnClickAntiRobotButton();
+
+    // ---- mounts (progression) ----
+    // Scouts `count` beasts with food; the hunt fights the scouted list.
+    void AddMount(int count);
+    void OnClickMountAttackButton();
+    // The best mount the player's level allows, under mountPanel.
+    void UpdateMountPanel();
+
     // ---- item creation and bag (inventory) ----
     // The one weighted pick: index of the chosen weight; -1 for an empty list.
     static int ChooseByProbs(const std::vector<float>& probs);
@@ -291,6 +305,44 @@ public:
     eng::Node* decomposeButton = nullptr;
     eng::Node* equipmentScrollView = nullptr;
     eng::Node* propScrollView = nullptr;
+
+    // ---- item widget, detail popups, equip, sell, decompose (inventory) ----
+    // Texts of the selection G::CS, as rich text.
+    std::string GetNamStr();
+    std::string GetQualityStr();
+    std::string GetBasePropertyStr();
+    std::string GetDetailStr();
+    std::string GetItemAdventureEnemyStr();
+    // Wear or take off G::CS (also how the hero panel takes off a weapon its hero cannot use).
+    void OnClickEquipButton();
+    void OnClickDecomposeButton();
+    void BatchSell(int count);
+    void OnClickConfirmDecomposeButton();
+    // Yields of G::CS.
+    int DecomposeMoney();
+    int DecomposeProp();
+    int DecomposeArtifactPiece();
+
+    // ---- enhance (inventory) ----
+    int GetEnhanceStoneCount();
+    void UpdateEnhancePanel();
+    void OnClickEnhanceButton();
+
+    // ---- role panel (shell) ----
+    // Type 0: a line with str; 1: an empty line; anything else adds nothing.
+    void AddPText(const std::string& str, int type);
+
+    // ---- later panels the popups and the role panel open: seams in game/seams_items.cpp ----
+    void UpdateQualityPanel();
+    void UpdateEnchantPanel();
+    void UpdateStarPanel();
+    void OnClickStarButton();
+    void UpdateTreasureEnhancePanel();
+    void OpenChest(int count);
+    void OpenGoldBag(int count);
+    void UseVipExpPotion();
+    void OnClickBookItemButton(int id, bool isEquip);
+    void OnClickRebornButton();
 
     // ---- currencies, VIP, experience (progression) ----
     // Wallet: the only ways coins and diamonds change. None of these saves.
