@@ -21,11 +21,7 @@ void GameControllerCore::OnStartShopPanel() {}
 // Filled in by achievements and missions.
 void GameControllerCore::OnStartAhPanel() {}
 void GameControllerCore::OnStartMissionPanel() {}
-// Filled in by the books, role enhance and treasure enhance.
-void GameControllerCore::OnStartBookPanel() {}
-void GameControllerCore::OnStartBookEnhancePanel() {}
-void GameControllerCore::OnStartBookResetPanel() {}
-void GameControllerCore::OnStartRoleEnhancePanel() {}
+// Filled in by treasure enhance.
 void GameControllerCore::OnStartTreasureEnhancePanel() {}
 // Filled in by heroes, mounts, the collection, level gifts and the chest panel.
 void GameControllerCore::OnStartHeroPanel() {}
