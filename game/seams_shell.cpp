@@ -12,14 +12,12 @@ void GameControllerCore::OnStartQualityPanel() {}
 void GameControllerCore::OnStartEnchantPanel() {}
 void GameControllerCore::OnStartStarPanel() {}
 // Filled in by the dungeon, tower and expedition stages.
-void GameControllerCore::OnStartDungeonPanel() {}
 void GameControllerCore::OnStartTowerPanel() {}
 void GameControllerCore::OnStartExpeditionPanel() {}
 // Filled in by the smithy and the shop.
 void GameControllerCore::OnStartSmithyPanel() {}
 void GameControllerCore::OnStartShopPanel() {}
 // Filled in by achievements and missions.
-void GameControllerCore::OnStartAhPanel() {}
 void GameControllerCore::OnStartMissionPanel() {}
 // Filled in by treasure enhance.
 void GameControllerCore::OnStartTreasureEnhancePanel() {}

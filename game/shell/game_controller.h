@@ -131,7 +131,6 @@ public:
     void OnStartTowerPanel();
     void OnStartSmithyPanel();
     void OnStartShopPanel();
-    void OnStartAhPanel();
     void OnStartMissionPanel();
     void OnStartBookPanel();
     void OnStartBookEnhancePanel();
@@ -288,6 +287,8 @@ public:
     // An item widget: a copy of itemToggleP made under parent (the engine copies only under a
     // parent); the caller names it and sets its group.
     eng::Node* InitItemToggle(const std::shared_ptr<Item>& item, int panelType, eng::Node* parent);
+    // Equipment rows the bag holds (props are not counted).
+    int PacketEquipmentRows();
     eng::Node* packetPanel = nullptr;
     eng::Node* equipmentToggle = nullptr;
     eng::Node* decomposeButton = nullptr;
@@ -338,8 +339,26 @@ public:
     // The role panel's "RebornButton".
     void OnClickRebornButton();
 
-    // ---- later features that rewards calls: seams in game/seams.cpp (rewards) ----
+    // ---- achievements, titles and achievement gifts (progression) ----
+    // Reaches every open achievement of a counter type whose threshold is met; refreshes rows.
     void CheckAh(int type);
+    void DoneAh(int ahId);
+    // The claim of a reached achievement: diamonds and points, then titles and gifts.
+    void DoneAhPoint(int ahId);
+    std::string GetAhName(int ahId, bool isOther);
+    void AddAhTypeImage(eng::Node* ahContent, const std::string& typeStr);
+    void CheckTitle(bool isStart);
+    void UpdateAhGiftPanel();
+    void OnStartAhPanel();
+    // The row of an achievement on the panel, or null.
+    eng::Node* AhRow(int ahId);
+    // A gift row's preview widget of itemId, its count shown as "x" + count.
+    eng::Node* InitRewardToggle(eng::Node* row, int itemId, int count, float scale, float x);
+    bool PacketHasFreeEquipmentRow();
+    // A gift claim that passed its tests: the item into the bag, the row gone, the marker.
+    void ClaimGiftRow(eng::Node* row, int itemId, int count, int newType);
+
+    // ---- later features that rewards calls: seams in game/seams.cpp (rewards) ----
     void CheckIsNewManualItem(int itemId);
     void MissionCheckProp(int itemId, int count);
     void MissionCheckMount(int itemId);
