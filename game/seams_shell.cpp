@@ -4,21 +4,15 @@
 #include "game/shell/game_controller.h"
 
 // ---- shell ----
-// Filled in by the role panel.
-void GameControllerCore::OnStartRolePanel() {}
-// Filled in by the forge panels (enhance, quality re-roll, enchant, stars).
-void GameControllerCore::OnStartEnhancePanel() {}
+// Filled in by the forge panels (quality re-roll, enchant, stars).
 void GameControllerCore::OnStartQualityPanel() {}
 void GameControllerCore::OnStartEnchantPanel() {}
 void GameControllerCore::OnStartStarPanel() {}
 // Filled in by the dungeon, tower and expedition stages.
-void GameControllerCore::OnStartTowerPanel() {}
 void GameControllerCore::OnStartExpeditionPanel() {}
 // Filled in by the smithy and the shop.
 void GameControllerCore::OnStartSmithyPanel() {}
 void GameControllerCore::OnStartShopPanel() {}
-// Filled in by achievements and missions.
-void GameControllerCore::OnStartMissionPanel() {}
 // Filled in by treasure enhance.
 void GameControllerCore::OnStartTreasureEnhancePanel() {}
 // Filled in by heroes, mounts, the collection, level gifts and the chest panel.

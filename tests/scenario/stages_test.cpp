@@ -197,4 +197,105 @@ TEST_F(Stages, HellCannotBeSwitchedBelowItsLevelAndHidesRowsAboveThePlayer) {
     }
 }
 
+// ---- tower ----
+
+const std::string kTower = "TowerPanel/";
+
+TEST_F(Stages, TowerClimbPaysFixedRewardsAndADefeatWaitsForAReset) {
+    MakePlayer(30, 0);
+    ASSERT_EQ(game.Press("MainPanel/TowerButton"), "");
+    EXPECT_TRUE(game.Shown("TowerPanel"));
+    EXPECT_EQ(game.Text(kTower + "CurrentTowerText"), "danqiancengshu:0");
+    EXPECT_EQ(game.Text(kTower + "RewardTowerText"), "2 cengjiangli");
+    EXPECT_EQ(game.Text(kTower + "TowerTick/CountText"), "x0");
+    const TowerInfo& floor1 = G::TowerInfos.at(1);
+    const HeroInfo& first = G::HeroInfos.at(floor1.enemy[0]);
+    EXPECT_EQ(game.Text(kTower + "EnemyText").rfind("Lv" + IntToText(floor1.enemyLevel[0]) + " " +
+                                                        G::T->colorInfos.at(first.color).colorStr + first.name +
+                                                        "</color>\n",
+                                                    0),
+              0u);
+
+    ASSERT_EQ(game.Press(kTower + "NextButton"), "");
+    EXPECT_EQ(G::fightType, FIGHT_TYPE::Tower);
+    RunSeries();
+    ASSERT_EQ(game.Press("FightPanel/ExitButton"), "");
+    EXPECT_EQ(S().mCurrentTower, 1);
+    EXPECT_EQ(S().mHighTower, 1);
+    EXPECT_EQ(game.Text(kTower + "CurrentTowerText"), "danqiancengshu:1");
+    EXPECT_EQ(game.Text(kTower + "HighTowerText"), "zuigaojilu:1");
+    EXPECT_EQ(game.Text(kTower + "RewardTowerText"), "2 cengjiangli");
+    // The reward list shows floor 2's fixed rewards.
+    const TowerInfo& floor2 = G::TowerInfos.at(2);
+    std::vector<std::string> shown;
+    for (const auto& w : game.Find(kTower + "ScrollView/Viewport/Content")->Children())
+        if (!w->MarkedForDestroy()) shown.push_back(w->Get<eng::Text>("CountText")->GetText());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], IntToText(floor2.itemCount[0]));
+
+    // Floor 2 pays its fixed rewards without a roll.
+    const int stones = Count(floor2.itemId[0]);
+    ASSERT_EQ(game.Press(kTower + "NextButton"), "");
+    RunSeries();
+    EXPECT_EQ(Count(floor2.itemId[0]), stones + floor2.itemCount[0]);
+    bool line = false;
+    for (const auto& l : LogLines()) line |= l.rfind("migongtongguo(2) ", 0) == 0;
+    EXPECT_TRUE(line);
+    ASSERT_EQ(game.Press("FightPanel/ExitButton"), "");
+    EXPECT_EQ(game.Text(kTower + "RewardTowerText"), "4 cengjiangli");
+
+    // A defeat marks the tower failed at once (saved) and hides the next-floor button.
+    S().mAtk = 0;
+    S().mLife = 0;
+    C().UpdateProperty(TARGET::Player);
+    G::P->mHideRate = 0;
+    ASSERT_EQ(game.Press(kTower + "NextButton"), "");
+    RunSeries();
+    EXPECT_EQ(S().mIsFailTower, 1);
+    EXPECT_FALSE(game.Active(kTower + "NextButton"));
+    ASSERT_EQ(game.Press("FightPanel/ExitButton"), "");
+    game.Restart();
+    EXPECT_EQ(S().mIsFailTower, 1);
+    EXPECT_FALSE(game.Active(kTower + "NextButton"));
+
+    // A reset without a ticket changes nothing; with one it goes back to floor 0.
+    ASSERT_EQ(game.Press("MainPanel/TowerButton"), "");
+    ASSERT_EQ(game.Press(kTower + "ResetButton"), "");
+    EXPECT_EQ(LastToast(), "migonglingbuzu");
+    EXPECT_EQ(S().mIsFailTower, 1);
+    C().PacketAddItem(C().CreateItem(ITEMID::TowerTick, 2, 0, "n"));
+    C().UpdateTowerPanel();
+    EXPECT_EQ(game.Text(kTower + "TowerTick/CountText"), "x2");
+    ASSERT_EQ(game.Press(kTower + "ResetButton"), "");
+    EXPECT_EQ(game.Text(kTower + "TowerTick/CountText"), "x1");
+    EXPECT_EQ(S().mCurrentTower, 0);
+    EXPECT_EQ(S().mHighTower, 2);
+    EXPECT_EQ(S().mTowerReset, 1);
+    EXPECT_TRUE(game.Active(kTower + "NextButton"));
+    game.Restart();
+    EXPECT_EQ(S().mCurrentTower, 0);
+    EXPECT_EQ(S().mIsFailTower, 0);
+    EXPECT_EQ(Count(ITEMID::TowerTick), 1);
+}
+
+TEST_F(Stages, TowerTopRefusesTheNextFloorAndShowsItsOwnEnemies) {
+    MakePlayer(150, 0);
+    struct Case {
+        int current, rewardFloor;
+    };
+    for (Case c : {Case{0, 2}, Case{1, 2}, Case{58, 60}, Case{59, 60}, Case{60, 60}}) {
+        SCOPED_TRACE(c.current);
+        S().mCurrentTower = c.current;
+        C().UpdateTowerPanel();
+        EXPECT_EQ(game.Text(kTower + "RewardTowerText"), IntToText(c.rewardFloor) + " cengjiangli");
+    }
+    const TowerInfo& top = G::TowerInfos.at(60);
+    EXPECT_NE(game.Text(kTower + "EnemyText").find("Lv" + IntToText(top.enemyLevel[4]) + " "), std::string::npos);
+    ASSERT_EQ(game.Press("MainPanel/TowerButton"), "");
+    ASSERT_EQ(game.Press(kTower + "NextButton"), "");
+    EXPECT_EQ(LastToast(), "daodazuigao");
+    EXPECT_EQ(game.App().GetRoutines().Count(), 0);
+    EXPECT_FALSE(C().OnClickNextTowerButton());
+}
+
 }  // namespace
