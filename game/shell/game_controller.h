@@ -343,8 +343,6 @@ public:
     void OpenChest(int count);
     void OpenGoldBag(int count);
     void UseVipExpPotion();
-    void OnClickBookItemButton(int id, bool isEquip);
-    void OnClickRebornButton();
 
     // ---- currencies, VIP, experience (progression) ----
     // Wallet: the only ways coins and diamonds change. None of these saves.

@@ -2,6 +2,7 @@
 // played through the scene with forced draws, then checked again after a restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -68,10 +69,28 @@ struct Books : ::testing::Test {
         auto all = Toasts();
         return all.empty() ? "" : all.back();
     }
+    void OpenRolePanel() {
+        if (game.Shown("RolePanel")) return;
+        ASSERT_EQ(game.Press("MenuPanel/Buttons/RoleButton"), "");
+    }
     // The role panel's book button: the worn book's detail with its three buttons.
     void OpenWornBook() {
-        C().OnClickBookItemButton(G::P->S.mBook, true);
+        OpenRolePanel();
+        ASSERT_EQ(game.Press("RolePanel/BookButton"), "");
         ASSERT_TRUE(game.Shown("BookDetailPanel"));
+    }
+    // The role panel's property lines.
+    std::vector<std::string> RoleLines() {
+        std::vector<std::string> out;
+        for (const auto& line : game.Find("RolePanel/ScrollView/Viewport/Content")->Children())
+            if (!line->MarkedForDestroy()) out.push_back(line->Get<eng::Text>()->GetText());
+        return out;
+    }
+    void ExpectRoleTotals() {
+        auto lines = RoleLines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "shenming:" + std::to_string(G::P->mLife));
+        EXPECT_EQ(lines[1], "gongji:" + std::to_string(G::P->mAtk));
     }
     void GiveBookStuff(int level) {
         for (int id : C().bookStuffItemIds) Give(id, GameControllerCore::GetBookEnhanceStuff(id, level));
@@ -128,6 +147,8 @@ TEST_F(Books, MainRoadEnhanceResetBuyAndChooseSurviveARestart) {
     for (int id : {29, 30, 32}) EXPECT_EQ(Owned(id), 0) << id;
     EXPECT_EQ(G::P->mAtk, atk + 4 + 200);  // main value 44 and the line unlocked at 1
     EXPECT_EQ(G::P->mLife, life + 4);
+    ExpectRoleTotals();
+    EXPECT_EQ(game.Text("RolePanel/BookButton/EnhanceText"), "+1");
     EXPECT_EQ(game.Text(kRows + "1/NameText"), "<color=#800080ff>ChuangShuo:liutao +1</color>");
     EXPECT_EQ(game.Text(kRows + "1/MainText"), "gongji：44\nshenming：44");
     // The panel stays with the next step's prices, short of everything now.
@@ -192,6 +213,8 @@ TEST_F(Books, MainRoadEnhanceResetBuyAndChooseSurviveARestart) {
     EXPECT_EQ(G::P->S.mBook, 2);
     EXPECT_FALSE(game.Find(kRows + "1")->Get<eng::Toggle>()->IsOn());
     EXPECT_EQ(G::P->mAtk, atk - 40 + 50);
+    ExpectRoleTotals();
+    EXPECT_EQ(game.Find("RolePanel/BookButton/BookImage")->Get<eng::Image>()->SpritePath(), "Sprites/Items/SanLue");
     // An unowned book's detail greys every line, the first one too, and offers no buttons.
     ASSERT_EQ(game.Press(kRows + "3/ItemButton"), "");
     EXPECT_TRUE(game.Text("BookDetailPanel/DetailText").starts_with(kGrey + "[1]gongji+500(+1 jihuo)</color>\n"));
@@ -352,6 +375,9 @@ TEST_F(RoleEnhance, MainRoadATrainingPaysShiftsOneStatAndSaves) {
     EXPECT_FALSE(R().HasForced());
     EXPECT_EQ(Stats(), (std::vector<int>{0, 0, 7, 0, 0}));
     EXPECT_EQ(G::P->mDef, def + 7);
+    OpenRolePanel();
+    EXPECT_EQ(RoleLines().at(2), "fanyu:" + std::to_string(def + 7));
+    ASSERT_EQ(game.Press("RolePanel/RoleEnhanceButton"), "");
     EXPECT_EQ(LastToast(), Green("fanyu+7"));
     EXPECT_EQ(G::P->S.mMoney, 0);
     for (int id : C().roleStuffItemIds) EXPECT_EQ(Owned(id), 0) << id;
@@ -455,9 +481,10 @@ TEST_F(Reborn, MainRoadBackToFifteenWithMissionsClearedAndSaved) {
     G::P->S.mLevel = 70;
     G::P->S.mExp = 1234;
     G::P->S.mMaxExp = 999999;
-    auto mission = std::make_shared<Mission>();
-    mission->mId = 1;
-    G::Missions[1] = mission;
+    ASSERT_TRUE(C().CreateMission(MISSION_TYPE::Dungeon, 1, 1, "n", 0));
+    ASSERT_EQ(G::Missions.size(), 1u);
+    const std::string row = "MissionPanel/AScrollView/Viewport/Content/" + std::to_string(G::Missions.begin()->first);
+    ASSERT_NE(game.Find(row), nullptr);
     C().UpdateProperty("Player");
     const int life = G::P->mLife;
     const int drop = G::P->mItemDropRate;
@@ -465,7 +492,8 @@ TEST_F(Reborn, MainRoadBackToFifteenWithMissionsClearedAndSaved) {
 
     // No break-through: the draw is at the chance.
     R().ForceValue(static_cast<float>(drop) / 100.0f * 0.05f);
-    C().OnClickRebornButton();
+    OpenRolePanel();
+    ASSERT_EQ(game.Press("RolePanel/RebornButton"), "");
     EXPECT_FALSE(R().HasForced());
     const CharacterSave& s = G::P->S;
     EXPECT_EQ(s.mLevel, 15);
@@ -474,14 +502,17 @@ TEST_F(Reborn, MainRoadBackToFifteenWithMissionsClearedAndSaved) {
     EXPECT_EQ(s.mRebornCount, 1);
     EXPECT_EQ(s.mRebornUpCount, 0);
     EXPECT_TRUE(G::Missions.empty());
+    EXPECT_EQ(game.Find(row), nullptr);
     EXPECT_EQ(G::fightCount, G::P->mFightCount);
     EXPECT_EQ(game.Text("AdventurePanel/FightCountText"), std::to_string(G::P->mFightCount));
     EXPECT_EQ(LastToast(), "chongsheng");
     EXPECT_FALSE(game.Shown("MessagePanel"));
     EXPECT_EQ(game.Text("MenuPanel/Property/LevelText"), "15");
-    // Lower level, plus 100 life for the reborn.
-    C().UpdateProperty("Player");
+    // Lower level, plus 100 life for the reborn, on the role panel too.
     const int lifeAt15 = G::P->mLife;
+    ExpectRoleTotals();
+    const auto lines = RoleLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "重生次数:1"), lines.end());
     EXPECT_LT(lifeAt15, life);
     G::P->S.mRebornCount = 0;
     C().UpdateProperty("Player");
@@ -500,7 +531,8 @@ TEST_F(Reborn, RequirementsAndTheBreakThrough) {
     // Level 69 with the set worn, and level 70 with the mount only in the bag.
     WearTheSet();
     G::P->S.mLevel = 69;
-    C().OnClickRebornButton();
+    OpenRolePanel();
+    ASSERT_EQ(game.Press("RolePanel/RebornButton"), "");
     EXPECT_TRUE(game.Shown("MessagePanel"));
     EXPECT_EQ(game.Text("MessagePanel/ScrollView/Viewport/Text"), kRefusal);
     EXPECT_EQ(G::P->S.mLevel, 69);
