@@ -19,8 +19,7 @@ void GameControllerCore::OnStartBookEnhancePanel() {}
 void GameControllerCore::OnStartBookResetPanel() {}
 void GameControllerCore::OnStartRoleEnhancePanel() {}
 void GameControllerCore::OnStartTreasureEnhancePanel() {}
-// Filled in by heroes, mounts, the collection, level gifts and the chest panel.
-void GameControllerCore::OnStartHeroPanel() {}
+// Filled in by mounts, the collection, level gifts and the chest panel.
 void GameControllerCore::OnStartMountPanel() {}
 void GameControllerCore::OnStartManualPanel() {}
 void GameControllerCore::OnStartLevelGiftPanel() {}

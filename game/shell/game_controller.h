@@ -136,7 +136,6 @@ public:
     void OnStartBookResetPanel();
     void OnStartRoleEnhancePanel();
     void OnStartTreasureEnhancePanel();
-    void OnStartHeroPanel();
     void OnStartMountPanel();
     void OnStartManualPanel();
     void OnStartLevelGiftPanel();
@@ -397,9 +396,22 @@ public:
     // The row of an open mission, or null.
     eng::Node* MissionRow(int missionId);
 
+    // ---- heroes and hero gifts (progression) ----
+    // One loyalty point for the hero with this key, up to its colour's cap.
+    void GainHeroPoint(const std::string& index);
+    // Unlock (a locked hero) or property re-roll (an unlocked one) at the cap; saves.
+    void OnClickHeroResetButton(const std::string& index);
+    std::string RandomHeroProperty(const std::string& index);
+    // The choice of the fielded hero; a worn weapon of another type is taken off.
+    void OnClickHeroButton(const std::string& index);
+    void ClearHeroContent(eng::Node* content);
+    void UpdateHeroGiftPanel();
+    void OnStartHeroPanel();
+    // The row of a hero on the panel, or null.
+    eng::Node* HeroRow(const std::string& index);
+
     // ---- later features that rewards calls: seams in game/seams.cpp (rewards) ----
     void CheckIsNewManualItem(int itemId);
-    void GainHeroPoint(const std::string& heroIndex);
     bool UpdateHideShopPanel();
     void OnClickBatchDecomposeButton();
     void ADShowInterstitial();
