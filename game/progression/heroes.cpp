@@ -292,27 +292,17 @@ void GameControllerCore::OnStartHeroPanel() {
 
     eng::Node* gifts = p->Find(kGiftContent);
     for (const auto& [id, gift] : G::T->heroGiftInfos) {
-        if (G::D->IsHeroGiftDone(id) || !ahGiftImageP) continue;
-        eng::Node* row = app.GetScene().Instantiate(*ahGiftImageP, gifts);
-        row->localScale = {1, 1, 1};
-        row->SetName(IntToText(id));
-        SetText(row, "AhPointText", L("jiesuo") + " " + IntToText(gift.heroCount));
-        InitRewardToggle(row, gift.itemId, gift.count, 0.8f, -230);
-        SetText(row, "Button/Text", L("linqu"));
-        if (auto* b = row->Get<eng::Button>("Button"))
-            b->AddOnClick([this, id = id, row] {
-                const HeroGiftInfo& g = G::T->heroGiftInfos.at(id);
-                if (G::P->S.mHeroCount < g.heroCount) {
-                    DisplayToast(L("jiesuowujiangshu"));
-                } else if (G::D->IsHeroGiftDone(id)) {
-                    DisplayToast(L("yijinlinquguo"));
-                } else if (!PacketHasFreeEquipmentRow()) {
-                    DisplayToast(L("beibaoyimanwufa"));
-                } else {
-                    G::D->DoneHeroGift(id);
-                    ClaimGiftRow(row, g.itemId, g.count, NEW_TYPE::HeroGift);
-                }
-            });
+        if (G::D->IsHeroGiftDone(id)) continue;
+        const int need = gift.heroCount;
+        AddGiftRow(gifts, {.id = id,
+                           .itemId = gift.itemId,
+                           .count = gift.count,
+                           .newType = NEW_TYPE::HeroGift,
+                           .thresholdText = L("jiesuo") + " " + IntToText(need),
+                           .belowThreshold = L("jiesuowujiangshu"),
+                           .reached = [need] { return G::P->S.mHeroCount >= need; },
+                           .isDone = [id = id] { return G::D->IsHeroGiftDone(id); },
+                           .markDone = [id = id] { G::D->DoneHeroGift(id); }});
     }
     UpdateHeroGiftPanel();
 }
