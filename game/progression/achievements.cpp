@@ -11,7 +11,11 @@
 #include "game/data/numbers.h"
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
+#include "game/progression/panel_rows.h"
 #include "game/shell/game_controller.h"
+
+using rows::SetShown;
+using rows::SetText;
 
 namespace {
 
@@ -41,16 +45,6 @@ std::string AhListName(int list) { return "AhScrollView" + std::to_string(list);
 
 const char* const kTitleContent = "TitleScrollView/Viewport/Content";
 const char* const kAhGiftContent = "AhGiftScrollView/Viewport/Content";
-
-void SetText(eng::Node* parent, const char* path, const std::string& text) {
-    if (!parent) return;
-    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
-}
-
-void SetShown(eng::Node* parent, const char* path, bool on) {
-    if (!parent) return;
-    if (eng::Node* n = parent->TryFind(path)) n->SetActive(on);
-}
 
 std::string TitleName(const TitleInfo& t) {
     return ColorText(G::T->colorInfos.at(t.color).colorStr, t.name);

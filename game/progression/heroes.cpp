@@ -14,7 +14,11 @@
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
 #include "game/shell/components.h"
+#include "game/progression/panel_rows.h"
 #include "game/shell/game_controller.h"
+
+using rows::SetShown;
+using rows::SetText;
 
 namespace {
 
@@ -35,16 +39,6 @@ constexpr int kHeroTotal = 120;
 const char* const kGiftContent = "HeroGiftScrollView/Viewport/Content";
 
 std::string ListPath(const std::string& color) { return color + "ScrollView"; }
-
-void SetText(eng::Node* parent, const char* path, const std::string& text) {
-    if (!parent) return;
-    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
-}
-
-void SetShown(eng::Node* parent, const char* path, bool on) {
-    if (!parent) return;
-    if (eng::Node* n = parent->TryFind(path)) n->SetActive(on);
-}
 
 const ColorInfo& ColorOf(const HeroInfo& hero) { return G::T->colorInfos.at(hero.color); }
 
