@@ -15,8 +15,7 @@ void GameControllerCore::OnStartSmithyPanel() {}
 void GameControllerCore::OnStartShopPanel() {}
 // Filled in by treasure enhance.
 void GameControllerCore::OnStartTreasureEnhancePanel() {}
-// Filled in by heroes, mounts, the collection, level gifts and the chest panel.
-void GameControllerCore::OnStartHeroPanel() {}
+// Filled in by mounts, the collection, level gifts and the chest panel.
 void GameControllerCore::OnStartMountPanel() {}
 void GameControllerCore::OnStartManualPanel() {}
 void GameControllerCore::OnStartLevelGiftPanel() {}
