@@ -4,13 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <random>
 
-#include "engine/app.h"
-#include "engine/log.h"
 #include "engine/random.h"
 #include "game/data/constants.h"
 #include "game/data/data_tables.h"
@@ -18,45 +14,20 @@
 #include "game/data/game_table.h"
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
-#include "game/save/fatal_stop.h"
-#include "game/shell/game_app.h"
 #include "game/shell/game_controller.h"
 #include "goals.h"
+#include "loaded_game.h"
 
 namespace {
 
-struct Veteran {
-    std::filesystem::path dir;
-    std::unique_ptr<eng::App> app;
+struct Veteran : bench::LoadedGame {
     const Enemy enemy{10, "MiFang"};
 
-    Veteran() {
-        eng::SetLogQuiet(true);
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("th-bench-progression-" + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
-        eng::AppOptions o;
-        o.folders = eng::Folders::Under(dir);
-        o.folders.assets = TH_BIN_DIR "/assets";
-        o.logToFile = false;
-        o.seed = 5;
-        o.deviceLanguage = "en";
-        app = std::make_unique<eng::App>(o, GameControllerFactory());
-        PrepareGameApp(*app);
-        app->Start();
-        while (app->Running() && G::loadProgress < 100) app->Frame();
-        app->Frame();
+    Veteran() : bench::LoadedGame(5) {
         G::fightType = FIGHT_TYPE::Adventure;
         G::difficulty = DIFFICULTY::Hard;
         G::P->S.mLevel = 40;
     }
-    ~Veteran() {
-        app.reset();
-        ResetFatalStop();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    GameController& C() { return *static_cast<GameController*>(app->GetController()); }
 
     // Every achievement open, one open mission of each kind with its row (the Adventure one
     // for this enemy), and the enemy's loyalty below its cap: every check of a kill has work.
