@@ -12,8 +12,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Why(const char* what, const fs::path& file) {
-    return std::string(what) + " " + file.filename().string() + ": " + std::strerror(errno);
+// Reads errno at once: the error of the step that failed, not of a clean-up after it.
+FileError Why(const char* what, const fs::path& file) {
+    const int code = errno;
+    return FileError(std::string(what) + " " + file.filename().string() + ": " + std::strerror(code), code);
 }
 
 class Fd {
@@ -67,25 +69,25 @@ namespace {
 // Writes and flushes bytes to a new file; on failure removes it and throws.
 void WriteAndFlush(const fs::path& file, std::span<const uint8_t> bytes) {
     Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fd.Get() < 0) throw FileError(Why("cannot create", file));
+    if (fd.Get() < 0) throw Why("cannot create", file);
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            std::string why = Why("cannot write", file);
+            FileError why = Why("cannot write", file);
             ::unlink(file.c_str());
             throw FileError(why);
         }
         done += static_cast<size_t>(n);
     }
     if (::fsync(fd.Get()) != 0) {
-        std::string why = Why("cannot flush", file);
+        FileError why = Why("cannot flush", file);
         ::unlink(file.c_str());
         throw FileError(why);
     }
     if (::close(fd.Release()) != 0) {
-        std::string why = Why("cannot close", file);
+        FileError why = Why("cannot close", file);
         ::unlink(file.c_str());
         throw FileError(why);
     }
@@ -98,7 +100,7 @@ void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> bytes) {
     tmp += ".tmp";
     WriteAndFlush(tmp, bytes);
     if (::rename(tmp.c_str(), file.c_str()) != 0) {
-        std::string why = Why("cannot replace", file);
+        FileError why = Why("cannot replace", file);
         ::unlink(tmp.c_str());
         throw FileError(why);
     }
@@ -107,7 +109,7 @@ void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> bytes) {
 void WriteFileDurable(const fs::path& file, std::span<const uint8_t> bytes) { WriteAndFlush(file, bytes); }
 
 void RenameFile(const fs::path& from, const fs::path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) throw FileError(Why("cannot rename", from));
+    if (::rename(from.c_str(), to.c_str()) != 0) throw Why("cannot rename", from);
 }
 
 bool RemoveFileIfPresent(const fs::path& file) {
