@@ -5,12 +5,6 @@
 // ---- rewards ----
 // The collection's first-owned marks.
 void GameControllerCore::CheckIsNewManualItem(int) {}
-// Missions: progress hooks and handing out new ones.
-void GameControllerCore::MissionCheckProp(int, int) {}
-void GameControllerCore::MissionCheckMount(int) {}
-void GameControllerCore::MissionCheck(int, int, int, const std::string&, int) {}
-void GameControllerCore::MissionCheckDungeon(int) {}
-bool GameControllerCore::CreateMission(int, int, int, const std::string&, int) { return false; }
 // Hero loyalty.
 void GameControllerCore::GainHeroPoint(const std::string&) {}
 // The hidden merchant's stock.

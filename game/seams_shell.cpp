@@ -13,8 +13,6 @@ void GameControllerCore::OnStartExpeditionPanel() {}
 // Filled in by the smithy and the shop.
 void GameControllerCore::OnStartSmithyPanel() {}
 void GameControllerCore::OnStartShopPanel() {}
-// Filled in by achievements and missions.
-void GameControllerCore::OnStartMissionPanel() {}
 // Filled in by the books, role enhance and treasure enhance.
 void GameControllerCore::OnStartBookPanel() {}
 void GameControllerCore::OnStartBookEnhancePanel() {}

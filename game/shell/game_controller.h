@@ -131,7 +131,6 @@ public:
     void OnStartTowerPanel();
     void OnStartSmithyPanel();
     void OnStartShopPanel();
-    void OnStartMissionPanel();
     void OnStartBookPanel();
     void OnStartBookEnhancePanel();
     void OnStartBookResetPanel();
@@ -380,13 +379,26 @@ public:
     // A gift claim that passed its tests: the item into the bag, the row gone, the marker.
     void ClaimGiftRow(eng::Node* row, int itemId, int count, int newType);
 
+    // ---- missions and the mission-point exchange (progression) ----
+    // Type 0 draws a random mission from the player's level; others take the fields given.
+    // True when a mission was added (a duplicate of an open one is dropped).
+    bool CreateMission(int type, int targetId, int count, const std::string& heroIndex, int level);
+    // Progress: Prop missions follow the bag's stack size, the others count one event.
+    void MissionCheck(int type, int targetId, int count, const std::string& heroIndex, int level);
+    void MissionCheckProp(int itemId, int count);
+    void MissionCheckAdventure(const std::string& heroIndex, int level);
+    void MissionCheckDungeon(int dungeonId);
+    void MissionCheckHide(const std::string& heroIndex, int level);
+    void MissionCheckMount(int itemId);
+    void InitMissionItem(const std::shared_ptr<Mission>& mission);
+    void OnClickMissionDoneButton(int missionId);
+    void OnClickMissionExchangeButton(const std::string& exchangeId);
+    void OnStartMissionPanel();
+    // The row of an open mission, or null.
+    eng::Node* MissionRow(int missionId);
+
     // ---- later features that rewards calls: seams in game/seams.cpp (rewards) ----
     void CheckIsNewManualItem(int itemId);
-    void MissionCheckProp(int itemId, int count);
-    void MissionCheckMount(int itemId);
-    void MissionCheck(int type, int targetId, int count, const std::string& heroIndex, int level);
-    void MissionCheckDungeon(int dungeonId);
-    bool CreateMission(int type, int targetId, int count, const std::string& heroIndex, int level);
     void GainHeroPoint(const std::string& heroIndex);
     bool UpdateHideShopPanel();
     void OnClickBatchDecomposeButton();
