@@ -204,13 +204,16 @@ class DeadlineStream : public httplib::Stream {
 public:
     DeadlineStream(int sock, const ConnectionLimits& limits) : sock_(sock), limits_(limits) {}
 
-    // Waits for the next request on a kept-alive connection; false to close it.
+    // Waits for the next request (the first, or the next on a kept-alive connection); false to
+    // close the connection: it stayed idle too long, or idle beyond slowAfter while another
+    // connection waits for its worker.
     bool AwaitRequest() {
-        const auto until = Clock::now() + limits_.keepAlive;
+        const auto idleSince = Clock::now();
+        const auto until = idleSince + limits_.keepAlive;
         while (off_ == len_) {
-            if (limits_.waiting->load() > 0) return false;  // idle while someone waits
             const auto now = Clock::now();
             if (now >= until) return false;
+            if (now - idleSince > limits_.slowAfter && limits_.waiting->load() > 0) return false;
             const int r = Poll(POLLIN, std::min<Clock::duration>(until - now, kSlice));
             if (r < 0) return false;
             if (r > 0) break;
