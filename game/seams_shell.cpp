@@ -13,11 +13,7 @@ void GameControllerCore::OnStartExpeditionPanel() {}
 // Filled in by the smithy and the shop.
 void GameControllerCore::OnStartSmithyPanel() {}
 void GameControllerCore::OnStartShopPanel() {}
-// Filled in by the books, role enhance and treasure enhance.
-void GameControllerCore::OnStartBookPanel() {}
-void GameControllerCore::OnStartBookEnhancePanel() {}
-void GameControllerCore::OnStartBookResetPanel() {}
-void GameControllerCore::OnStartRoleEnhancePanel() {}
+// Filled in by treasure enhance.
 void GameControllerCore::OnStartTreasureEnhancePanel() {}
 // Filled in by mounts, the collection, level gifts and the chest panel.
 void GameControllerCore::OnStartMountPanel() {}

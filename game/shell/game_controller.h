@@ -264,6 +264,8 @@ public:
     void UpdateAdventurePanel();
     // Opens a stage row's cover once the player's level allows it (bound by scene data).
     void OnClickCoverButton(const std::string& name);
+    // The fight count and speed back to the player's totals, shown on the panel.
+    void ResetAdventureFightSettings();
 
     // ---- dungeons, tower, expeditions, chest panel, unattended-play question (combat) ----
     // The entry handlers, refreshes and wiring are declared with the blocks that call them.
@@ -341,8 +343,6 @@ public:
     void OpenChest(int count);
     void OpenGoldBag(int count);
     void UseVipExpPotion();
-    void OnClickBookItemButton(int id, bool isEquip);
-    void OnClickRebornButton();
 
     // ---- currencies, VIP, experience (progression) ----
     // Wallet: the only ways coins and diamonds change. None of these saves.
@@ -359,6 +359,34 @@ public:
     // Experience and the level rules.
     void GainExp(int exp);
     int GetMissionExp(int type);
+
+    // ---- books, book enhance and reset, role enhance (inventory), reborn (progression) ----
+    // Their wiring routines are declared with the loading sequence's list above.
+    void OnClickBuyBookButton(int id);
+    // The book detail popup; its three buttons only for the worn book (isEquip).
+    void OnClickBookItemButton(int id, bool isEquip);
+    // "colour name:book name +level" in the book's colour; the level only from 1.
+    static std::string BookNameLine(int id, int level);
+    // The main value, once as attack and once as life.
+    static std::string BookMainText(int id, int level);
+    // The level from which a book's extra property slot (0 to 9) counts.
+    static int BookUnlockLevel(int slot);
+    static int GetBookEnhanceStuff(int itemId, int targetEnhance);
+    int GetBookEnhanceMoney();
+    static int GetBookAllEnhanceStuff(int itemId, int targetEnhance);
+    void UpdateBookEnhancePanel();
+    void OnClickBookEnhanceButton();
+    void UpdateBookResetPanel();
+    void OnClickBookResetButton();
+    // A material's preview widget on a forge panel, named by the item id, its count shown
+    // (centred below the picture with countBelow).
+    eng::Node* InitStuffToggle(int itemId, eng::Node* parent, float scale, bool countBelow);
+    // The last bag record of an item id: the stack these forges pay from.
+    static std::shared_ptr<Item> LastStack(int itemId);
+    static int GetRoleEnhanceStuff(int itemId);
+    void OnClickRoleEnhanceButton();
+    // The role panel's "RebornButton".
+    void OnClickRebornButton();
 
     // ---- achievements, titles and achievement gifts (progression) ----
     // Reaches every open achievement of a counter type whose threshold is met; refreshes rows.
