@@ -47,7 +47,7 @@ def palette(accent, metal="#dfe6ee", tier=0):
 
 def silhouette():
     g = "#b9af9c"
-    return {"metal": g, "wood": g, "accent": g, "dark": g, "cloth": g, "light": g, "ink": g,
+    return {"metal": g, "wood": g, "accent": g, "dark": g, "cloth": g, "light": g, "ink": g, "mono": True,
             "stroke": ' stroke="#a49a86" stroke-width="1.5" stroke-linejoin="round"'}
 
 
@@ -164,7 +164,7 @@ def horse(p, coat, horn=False, barding=False):
             '<path d="M30 16 Q22 24 22 38 L19 52 Q15 40 18 28 Q21 18 30 16 Z" fill="%s"%s/>'
             '<circle cx="41" cy="25" r="2" fill="%s"/>'
             '<path d="M37 31 L52 40 M40 24 L38 36" stroke="%s" stroke-width="1.8" fill="none"/>%s'
-            % (coat, s, p["dark"], s, INK, p["accent"], extra))
+            % (coat, s, p["dark"], s, p["ink"], p["accent"], extra))
 
 
 def tortoise(p):
@@ -241,7 +241,9 @@ def mount_icon(it, p):
     if "ShiZi" in label:
         return lion(p)
     coat = COATS[stable(str(it["id"]), len(COATS))]
-    if "White" in label:
+    if p.get("mono"):
+        coat = p["metal"]
+    elif "White" in label:
         coat = "#f1efe8"
     return horse(p, coat, horn="Qilin" in label, barding=label.endswith("Mount"))
 
@@ -700,7 +702,7 @@ def backdrops():
                + hills % ("#c8b48a", "#a99569") + wall
                + '<rect y="520" width="360" height="120" fill="#c9b27f"/>', 360, 640,
                ' preserveAspectRatio="xMidYMid slice"')
-    fight = svg(sky % ("#2b2233", "#6b3b2a") + '<circle cx="90" cy="150" r="30" fill="#e8c35a" opacity=".35"/>'
+    fight = svg(sky % ("#2b2233", "#6b3b2a") + '<circle cx="300" cy="70" r="22" fill="#e8c35a" opacity=".3"/>'
                 + hills % ("#3a2c24", "#2a211b")
                 + "".join('<path d="M%d 470 L%d 380 L%d 392 L%d 404 L%d 404" fill="none" stroke="#1d1611" '
                           'stroke-width="3"/><path d="M%d 382 L%d 392 L%d 402 Z" fill="#8f2a1f"/>'
