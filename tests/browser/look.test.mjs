@@ -211,3 +211,27 @@ test('the page behaves: readable loading, labels that fit, modal pops, toasts, t
   await page.mouse.click(log.x + log.width / 2, log.y + 20);
   await node(page, 'FightPanel').waitFor({ state: 'hidden', timeout: 5000 });
 });
+
+test('every clip the page is served plays in Chromium, and the music is a long loop', async () => {
+  const { page, url } = await start('en');
+  await page.goto(url);
+  await node(page, 'MenuPanel').waitFor({ state: 'visible', timeout: 20000 });
+  const clips = await page.evaluate(async () => {
+    const token = new URLSearchParams(location.search).get('token');
+    const list = await (await fetch('media?token=' + token)).json();
+    const out = {};
+    for (const f of list.audio.filter((a) => a.endsWith('.ogg'))) {
+      const a = new Audio(`audio/${f}?token=${token}`);
+      out[f] = await new Promise((resolve) => {
+        a.addEventListener('loadedmetadata', () => resolve(a.duration));
+        a.addEventListener('error', () => resolve(-1));
+      });
+    }
+    return out;
+  });
+  for (const name of ['Musics/bg.ogg', 'Effects/Button.ogg', 'Effects/Win.ogg', 'Effects/Lost.ogg']) {
+    assert.ok(clips[name] > 0, `${name} plays: ${JSON.stringify(clips)}`);
+  }
+  assert.ok(clips['Musics/bg.ogg'] >= 15, 'the music is a piece, not a jingle');
+  assert.ok(Object.entries(clips).every(([f, d]) => f.startsWith('Musics/') || (d > 0 && d < 3)), 'effects are short');
+});
