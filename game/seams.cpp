@@ -3,11 +3,8 @@
 #include "game/shell/game_controller.h"
 
 // ---- rewards ----
-// The collection's first-owned marks.
-void GameControllerCore::CheckIsNewManualItem(int) {}
-// The hidden merchant's stock.
-bool GameControllerCore::UpdateHideShopPanel() { return false; }
 // Adverts.
+void GameControllerCore::ADShowRewardVideo() {}
 void GameControllerCore::ADShowInterstitial() {}
 // The unattended-play question.
 void GameControllerCore::ShowAntiRobotPanel() {}
@@ -15,12 +12,11 @@ void GameControllerCore::ShowAntiRobotPanel() {}
 bool GameControllerCore::OnClickEnterExpeditionButton(int) { return false; }
 bool GameControllerCore::OnClickEnterExpeditionBossButton(int) { return false; }
 void GameControllerCore::UpdateExpeditionPanel() {}
-// Server requests.
+// Server requests and purchases.
+void GameControllerCore::OnClickRechargeButton(int) {}
 void GameControllerCore::HttpPost(int, const nlohmann::json&) {}
 // Refreshes of panels not built yet.
-void GameControllerCore::UpdateRechargeGiftPanel() {}
 void GameControllerCore::UpdateChestPanel() {}
 void GameControllerCore::UpdateSmithyPanel(bool) {}
-void GameControllerCore::UpdateLevelGiftPanel() {}
 // The rating prompt.
 void GameControllerCore::ShowRating() {}

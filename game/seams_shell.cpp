@@ -12,13 +12,10 @@ void GameControllerCore::OnStartStarPanel() {}
 void GameControllerCore::OnStartExpeditionPanel() {}
 // Filled in by the smithy and the shop.
 void GameControllerCore::OnStartSmithyPanel() {}
-void GameControllerCore::OnStartShopPanel() {}
 // Filled in by treasure enhance.
 void GameControllerCore::OnStartTreasureEnhancePanel() {}
 // Filled in by mounts, the collection, level gifts and the chest panel.
 void GameControllerCore::OnStartMountPanel() {}
-void GameControllerCore::OnStartManualPanel() {}
-void GameControllerCore::OnStartLevelGiftPanel() {}
 void GameControllerCore::OnStartChestPanel() {}
 // Filled in by the settings panels.
 void GameControllerCore::OnStartSettingPanel() {}

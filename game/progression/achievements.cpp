@@ -189,7 +189,7 @@ eng::Node* GameControllerCore::AddGiftRow(eng::Node* content, GiftRow gift) {
                 DisplayToast(gift.belowThreshold);
             } else if (gift.isDone()) {
                 DisplayToast(L("yijinlinquguo"));
-            } else if (!PacketHasFreeEquipmentRow()) {
+            } else if (gift.needsFreeRow && !PacketHasFreeEquipmentRow()) {
                 DisplayToast(L("beibaoyimanwufa"));
             } else {
                 gift.markDone();

@@ -420,6 +420,7 @@ public:
         std::function<bool()> reached;
         std::function<bool()> isDone;
         std::function<void()> markDone;
+        bool needsFreeRow = true;    // refused with a full bag (equipment gifts)
     };
     eng::Node* AddGiftRow(eng::Node* content, GiftRow gift);
 
@@ -454,6 +455,22 @@ public:
     void OnStartHeroPanel();
     // The row of a hero on the panel, or null.
     eng::Node* HeroRow(const std::string& index);
+
+    // ---- shop, hidden merchant, level and recharge gifts, collection (progression) ----
+    void UpdateShopPanel();
+    // An offer row (a shop item widget named by the shop id) under a list's content.
+    eng::Node* AddShopOffer(eng::Node* content, int shopId);
+    void OnClickShopItemToggle(int shopId);
+    void OnClickShopBuyButton();
+    // The recharge gift rows of the shop, then the refresh of their buttons.
+    void BuildRechargeGiftList();
+    void OnClickGiftButton(const std::string& giftId);
+    // The one-time diamond reward of a collected item; row is its widget.
+    void OnClickManualPointButton(int itemId, eng::Node* row);
+    void UpdateManualGiftPanel();
+    // Adverts and purchases the shop wires: seams in game/seams.cpp until their owners land.
+    void ADShowRewardVideo();
+    void OnClickRechargeButton(int rechargeId);
 
     // ---- later features that rewards calls: seams in game/seams.cpp (rewards) ----
     void CheckIsNewManualItem(int itemId);

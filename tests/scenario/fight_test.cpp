@@ -287,6 +287,8 @@ TEST_F(FightTest, HiddenHeroIsFoughtBeforeTheQueuedEntry) {
     Queue({Enemy(1, "LiuBei"), Enemy(1, "LiuBei"), Enemy(12, "LiuBei"), Enemy(1, "LiuBei"),
            Enemy(1, "LiuBei")});
     P().mHideRate = 0;
+    // A merchant without stock draws nothing after its check, so each kill's draws stay fixed.
+    std::erase_if(G::ShopInfos, [](const auto& row) { return row.first > 100; });
     Start(FIGHT_TYPE::Adventure);
     // Entries die at the first attack; before the third, a hidden hero is sure to appear.
     auto until = [&](auto done) {

@@ -93,7 +93,7 @@ TEST_F(Road, FirstSeriesGrantsStacksAdvancesTheMapAndSurvivesARestart) {
             ASSERT_TRUE(weaponGiven);
         }
         R().ForceValue(0.9f);  // no new missions
-        R().ForceValue(0.5f);  // the merchant check
+        R().ForceValue(0.001f);  // the merchant check: no refill
         const int money = s.mMoney;
         const int level = s.mLevel;
         const int expBefore = s.mExp;
