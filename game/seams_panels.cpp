@@ -3,7 +3,5 @@
 #include "game/shell/game_controller.h"
 
 // ---- panels ----
-// Filled in by the expeditions: the entry tickets shown on the expedition panel.
-void GameControllerCore::UpdateExpeditionPanelTickCount() {}
 // Filled in by role enhance: the panel's stats and prices.
 void GameControllerCore::UpdateRoleEnhancePanel() {}

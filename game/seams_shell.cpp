@@ -12,7 +12,6 @@ void GameControllerCore::OnStartQualityPanel() {}
 void GameControllerCore::OnStartEnchantPanel() {}
 void GameControllerCore::OnStartStarPanel() {}
 // Filled in by the dungeon, tower and expedition stages.
-void GameControllerCore::OnStartExpeditionPanel() {}
 // Filled in by the smithy and the shop.
 void GameControllerCore::OnStartSmithyPanel() {}
 void GameControllerCore::OnStartShopPanel() {}

@@ -37,6 +37,7 @@ struct Stages : ::testing::Test {
         game.StartAndLoad();
         S().mLevel = level;
         S().mAtk = 10000000;
+        S().mLife = 100000000;
         for (int id : {ITEMID::NormalDungeonTick, ITEMID::TowerTick})
             if (tickets > 0) C().PacketAddItem(C().CreateItem(id, tickets, 0, "n"));
         G::D->SaveTables();
@@ -296,6 +297,81 @@ TEST_F(Stages, TowerTopRefusesTheNextFloorAndShowsItsOwnEnemies) {
     EXPECT_EQ(LastToast(), "daodazuigao");
     EXPECT_EQ(game.App().GetRoutines().Count(), 0);
     EXPECT_FALSE(C().OnClickNextTowerButton());
+}
+
+// ---- expeditions ----
+
+const std::string kExpeditionRows = "ExpeditionPanel/ScrollView/Viewport/Content/";
+
+TEST_F(Stages, ExpeditionCostsCoinsCarriesLifeOverAndRepeatsWhileCoinsLast) {
+    MakePlayer(110, 0);
+    G::ifBackupSuccess = true;
+    ASSERT_EQ(game.Press("MainPanel/ExpeditionButton"), "");
+    EXPECT_TRUE(game.Shown("ExpeditionPanel"));
+    EXPECT_TRUE(game.Shown(kExpeditionRows + "1"));
+    EXPECT_FALSE(game.Active(kExpeditionRows + "2")) << "a level-120 expedition at level 110";
+    EXPECT_EQ(game.Text(kExpeditionRows + "1/card/CountText"), "x0");
+
+    S().mMoney = 99999;
+    ASSERT_EQ(game.Press(kExpeditionRows + "1/EnterButton"), "");
+    EXPECT_EQ(LastToast(), "jinbibuzu");
+    EXPECT_EQ(S().mMoney, 99999);
+    EXPECT_EQ(game.App().GetRoutines().Count(), 0);
+
+    // 100000 coins exactly: all spent, 25 enemies, life carried from one duel to the next.
+    S().mMoney = 100000;
+    ASSERT_EQ(game.Press(kExpeditionRows + "1/EnterButton"), "");
+    EXPECT_EQ(S().mMoney, 0);
+    EXPECT_EQ(G::Enemys.size(), 25u);
+    EXPECT_EQ(G::fightType, FIGHT_TYPE::Expedition);
+    EXPECT_EQ(game.Text("FightPanel/FightCountText"), "1/25");
+    const int half = G::P->mLife / 2;
+    G::P->F.mLifeFight = half;
+    while (game.Text("FightPanel/FightCountText") == "1/25" && game.App().GetRoutines().Count() > 0) game.Frame();
+    EXPECT_EQ(game.Text("FightPanel/FightCountText"), "2/25");
+    EXPECT_LE(G::P->F.mLifeFight, half) << "the next duel starts with the life the last one left";
+    RunSeries();
+    bool line = false;
+    for (const auto& l : LogLines()) line |= l.rfind("yuanzhengshengli  ", 0) == 0;
+    EXPECT_TRUE(line);
+    ASSERT_EQ(game.Press("FightPanel/ExitButton"), "");
+
+    // The repeat pays each run and stops at the first run it cannot pay.
+    ASSERT_EQ(game.Toggle("ExpeditionPanel/AutoToggle", true), "");
+    G::fightCount = 3;
+    S().mMoney = 200000;
+    ASSERT_EQ(game.Press(kExpeditionRows + "1/EnterButton"), "");
+    RunSeries();
+    EXPECT_TRUE(Logged(GameController::Green("1") + GameController::Black("/3")));
+    EXPECT_TRUE(Logged(GameController::Green("2") + GameController::Black("/3")));
+    EXPECT_EQ(LastToast(), "jinbibuzu");
+    EXPECT_LT(S().mMoney, 100000);
+    EXPECT_EQ(LogLines().back(), "zhandoushenli" + GameController::White("dianjipingmutuichu！"));
+    ASSERT_EQ(game.Press("FightPanel/ExitButton"), "");
+}
+
+TEST_F(Stages, ExpeditionBossTakesItsTicketAndIsASingleDuel) {
+    MakePlayer(110, 0);
+    const ExpeditionInfo& e = G::ExpeditionInfos.at(1);
+    G::ifBackupSuccess = true;
+    ASSERT_EQ(game.Press("MainPanel/ExpeditionButton"), "");
+    ASSERT_EQ(game.Press(kExpeditionRows + "1/BossButton"), "");
+    EXPECT_EQ(LastToast(), e.name + "yuanzhenlinbuzu");
+    EXPECT_EQ(game.App().GetRoutines().Count(), 0);
+
+    C().PacketAddItem(C().CreateItem(e.card, 1, 0, "n"));
+    C().UpdateExpeditionPanelTickCount();
+    EXPECT_EQ(game.Text(kExpeditionRows + "1/card/CountText"), "x1");
+    ASSERT_EQ(game.Press(kExpeditionRows + "1/BossButton"), "");
+    EXPECT_EQ(game.Text(kExpeditionRows + "1/card/CountText"), "x0");
+    EXPECT_EQ(Count(e.card), 0);
+    ASSERT_EQ(G::Enemys.size(), 1u);
+    EXPECT_EQ(G::Enemys.at(0).index, e.enemy[25]);
+    EXPECT_EQ(G::Enemys.at(0).levelOrItemId, e.enemyLevel[25]);
+    EXPECT_EQ(G::fightType, FIGHT_TYPE::ExpeditionBoss);
+    RunSeries();
+    EXPECT_EQ(game.Text("FightPanel/FightCountText"), "1/1");
+    EXPECT_TRUE(game.Active("FightPanel/ExitButton"));
 }
 
 }  // namespace
