@@ -19,15 +19,12 @@ bool GameControllerCore::UpdateHideShopPanel() { return false; }
 void GameControllerCore::OnClickBatchDecomposeButton() {}
 // Adverts.
 void GameControllerCore::ADShowInterstitial() {}
-// The unattended-play question.
-void GameControllerCore::ShowAntiRobotPanel() {}
 // Tower, dungeon and expedition stages: panels and stage entries (refused).
 // Server requests.
 void GameControllerCore::HttpPost(int, const nlohmann::json&) {}
 // Refreshes of panels not built yet.
 void GameControllerCore::UpdateRolePanel() {}
 void GameControllerCore::UpdateRechargeGiftPanel() {}
-void GameControllerCore::UpdateChestPanel() {}
 void GameControllerCore::UpdateSmithyPanel(bool) {}
 void GameControllerCore::UpdateLevelGiftPanel() {}
 // The rating prompt.

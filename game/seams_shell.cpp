@@ -25,10 +25,8 @@ void GameControllerCore::OnStartRoleEnhancePanel() {}
 void GameControllerCore::OnStartTreasureEnhancePanel() {}
 // Filled in by heroes, mounts, the collection, level gifts and the chest panel.
 void GameControllerCore::OnStartHeroPanel() {}
-void GameControllerCore::OnStartMountPanel() {}
 void GameControllerCore::OnStartManualPanel() {}
 void GameControllerCore::OnStartLevelGiftPanel() {}
-void GameControllerCore::OnStartChestPanel() {}
 // Filled in by the settings panels.
 void GameControllerCore::OnStartSettingPanel() {}
 void GameControllerCore::OnStartLanguagePanel() {}
@@ -39,8 +37,6 @@ void GameControllerCore::OnStartRatingPanel() {}
 // Filled in by the online panels.
 void GameControllerCore::OnStartPkPanel() {}
 void GameControllerCore::OnStartBackupPanel() {}
-// Filled in by the unattended-play question.
-void GameControllerCore::OnStartAntiRobotPanel() {}
 // Filled in by adverts.
 void GameControllerCore::ADStart() {}
 void GameControllerCore::ADCheckIsRewardVideoReady() {}
