@@ -4,10 +4,7 @@
 #include "game/shell/game_controller.h"
 
 // ---- shell ----
-// Filled in by the role panel.
-void GameControllerCore::OnStartRolePanel() {}
-// Filled in by the forge panels (enhance, quality re-roll, enchant, stars).
-void GameControllerCore::OnStartEnhancePanel() {}
+// Filled in by the forge panels (quality re-roll, enchant, stars).
 void GameControllerCore::OnStartQualityPanel() {}
 void GameControllerCore::OnStartEnchantPanel() {}
 void GameControllerCore::OnStartStarPanel() {}
@@ -15,8 +12,6 @@ void GameControllerCore::OnStartStarPanel() {}
 // Filled in by the smithy and the shop.
 void GameControllerCore::OnStartSmithyPanel() {}
 void GameControllerCore::OnStartShopPanel() {}
-// Filled in by achievements and missions.
-void GameControllerCore::OnStartMissionPanel() {}
 // Filled in by the books, role enhance and treasure enhance.
 void GameControllerCore::OnStartBookPanel() {}
 void GameControllerCore::OnStartBookEnhancePanel() {}
