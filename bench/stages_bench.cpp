@@ -11,6 +11,7 @@
 #include "engine/app.h"
 #include "engine/components.h"
 #include "engine/log.h"
+#include "game/data/common.h"
 #include "game/data/constants.h"
 #include "game/data/g.h"
 #include "game/model/character.h"
@@ -63,13 +64,14 @@ struct StagesGame {
         exit->Get<eng::Button>()->Invoke();
         return app->Time() - start;
     }
-    // Floors 1 to 60 from floor 0, one series each.
+    // Floors 1 to 60 from floor 0 as one repeat chain, as a player leaves it running.
     double ClimbTower() {
         G::P->S.mCurrentTower = 0;
         G::P->S.mIsFailTower = 0;
-        double seconds = 0;
-        while (C().OnClickNextTowerButton()) seconds += RunToExit();
-        return seconds;
+        C().towerPanel->Get<eng::Toggle>("AutoToggle")->SetIsOn(true);
+        G::fightCount = G::COMMON->TowerLimit;
+        C().OnClickNextTowerButton();
+        return RunToExit();
     }
     // One repeat chain of the first normal dungeon, kChainRuns runs long.
     double DungeonChain() {

@@ -5,13 +5,10 @@
 // ---- rewards ----
 // The collection's first-owned marks.
 void GameControllerCore::CheckIsNewManualItem(int) {}
-// Hero loyalty.
-void GameControllerCore::GainHeroPoint(const std::string&) {}
 // The hidden merchant's stock.
 bool GameControllerCore::UpdateHideShopPanel() { return false; }
 // Adverts.
 void GameControllerCore::ADShowInterstitial() {}
-// Tower, dungeon and expedition stages: panels and stage entries (refused).
 // Server requests.
 void GameControllerCore::HttpPost(int, const nlohmann::json&) {}
 // Refreshes of panels not built yet.

@@ -3,5 +3,3 @@
 #include "game/shell/game_controller.h"
 
 // ---- panels ----
-// Filled in by role enhance: the panel's stats and prices.
-void GameControllerCore::UpdateRoleEnhancePanel() {}

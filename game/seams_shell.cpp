@@ -8,18 +8,12 @@
 void GameControllerCore::OnStartQualityPanel() {}
 void GameControllerCore::OnStartEnchantPanel() {}
 void GameControllerCore::OnStartStarPanel() {}
-// Filled in by the dungeon, tower and expedition stages.
 // Filled in by the smithy and the shop.
 void GameControllerCore::OnStartSmithyPanel() {}
 void GameControllerCore::OnStartShopPanel() {}
-// Filled in by the books, role enhance and treasure enhance.
-void GameControllerCore::OnStartBookPanel() {}
-void GameControllerCore::OnStartBookEnhancePanel() {}
-void GameControllerCore::OnStartBookResetPanel() {}
-void GameControllerCore::OnStartRoleEnhancePanel() {}
+// Filled in by treasure enhance.
 void GameControllerCore::OnStartTreasureEnhancePanel() {}
-// Filled in by heroes, mounts, the collection, level gifts and the chest panel.
-void GameControllerCore::OnStartHeroPanel() {}
+// Filled in by the collection and level gifts.
 void GameControllerCore::OnStartManualPanel() {}
 void GameControllerCore::OnStartLevelGiftPanel() {}
 // Filled in by the settings panels.

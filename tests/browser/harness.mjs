@@ -4,7 +4,7 @@
 // browser is ever downloaded.
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import readline from 'node:readline';
@@ -18,16 +18,16 @@ function findChromium() {
   return null;
 }
 
-// Starts the game with these flags (plus --port 0 and a fresh --data-dir, holding a copy of
-// `seedFolder` when one is given) and a phone-sized page.
+// Starts the game with these flags (plus --port 0 and a fresh --data-dir) and a phone-sized page.
+// `prepare(dataDir)`, when given, runs on the fresh folder before the game starts.
 // Returns { game, url, exited, stderr, browser, page, stop }.
-export async function startGameAndBrowser(flags, folderPrefix, seedFolder) {
+export async function startGameAndBrowser(flags, folderPrefix, prepare = null) {
   const gameBin = process.env.TH_GAME_BIN;
   assert.ok(gameBin, 'TH_GAME_BIN names the game binary');
   const chromiumPath = findChromium();
   assert.ok(chromiumPath, 'chromium is on PATH or CHROMIUM_PATH is set');
   const dataDir = mkdtempSync(join(tmpdir(), folderPrefix));
-  if (seedFolder) cpSync(seedFolder, dataDir, { recursive: true });
+  if (prepare) await prepare(dataDir);
   const stderr = [];
   const game = spawn(gameBin, [...flags, '--port', '0', '--data-dir', dataDir], { stdio: ['ignore', 'pipe', 'pipe'] });
   game.stderr.on('data', (d) => stderr.push(String(d)));

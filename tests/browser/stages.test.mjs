@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startGameAndBrowser } from './harness.mjs';
@@ -24,7 +24,8 @@ before(async () => {
     env: { ...process.env, TH_STAGES_SAVE_OUT: saveDir },
     stdio: 'ignore',
   });
-  run = await startGameAndBrowser(['--seed', '1', '--language', 'en'], 'th-stages-', saveDir);
+  run = await startGameAndBrowser(['--seed', '1', '--language', 'en'], 'th-stages-', (dir) =>
+    cpSync(saveDir, dir, { recursive: true }));
   ({ url, page } = run);
 });
 
