@@ -58,7 +58,10 @@ test('a drop is inspected, worn, enhanced and decomposed, one at a time and in a
   assert.ok((await stoneRows().count()) >= 1, 'a stone dropped');
 
   // The bag, sorted; a row's popup over its backdrop with the coloured name and the base line.
+  const staleRow = await rows().first().getAttribute('data-id');
   await node('PacketPanel/SortButton').click();
+  // The sort rebuilds the rows: a press on a row it removed would be refused.
+  await page.locator(`[data-id="${staleRow}"]`).waitFor({ state: 'detached' });
   const first = rows().first();
   await first.click();
   await node('EDetailPanel').waitFor({ state: 'visible' });
