@@ -19,7 +19,7 @@ let run;
 
 before(async () => {
   mkdirSync(outDir, { recursive: true });
-  run = await startGameAndBrowser(['--seed', '3', '--language', 'en'], 'th-items-', fightForDrops);
+  run = await startGameAndBrowser(['--seed', '5', '--language', 'en'], 'th-items-', fightForDrops);
   ({ url, page } = run);
 });
 
@@ -33,7 +33,7 @@ function fightForDrops(dataDir) {
   for (let i = 0; i < 30; i++)
     steps.push('press AdventurePanel/AdventureScrollView/Viewport/Content/1/0', 'wait 40', 'press FightPanel/ExitButton');
   const headless = join(dirname(process.env.TH_GAME_BIN), 'tavrinhollow-headless');
-  execFileSync(headless, ['--data-dir', dataDir, '--seed', '3', '--language', 'en'], { input: steps.join('\n') + '\n' });
+  execFileSync(headless, ['--data-dir', dataDir, '--seed', '5', '--language', 'en'], { input: steps.join('\n') + '\n' });
 }
 
 const node = (path) => page.locator('.root > ' + path.split('/').map((n) => `[data-name="${n}"]`).join(' > '));
