@@ -31,8 +31,6 @@ bool GameControllerCore::OnClickEnterExpeditionButton(int) { return false; }
 bool GameControllerCore::OnClickEnterExpeditionBossButton(int) { return false; }
 void GameControllerCore::UpdateDungeonPanel() {}
 void GameControllerCore::UpdateExpeditionPanel() {}
-// Server requests.
-void GameControllerCore::HttpPost(int, const nlohmann::json&) {}
 // Refreshes of panels not built yet.
 void GameControllerCore::UpdateRolePanel() {}
 void GameControllerCore::UpdateRechargeGiftPanel() {}

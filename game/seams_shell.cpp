@@ -37,12 +37,7 @@ void GameControllerCore::OnStartChestPanel() {}
 void GameControllerCore::OnStartSettingPanel() {}
 void GameControllerCore::OnStartLanguagePanel() {}
 void GameControllerCore::OnStartNicknamePanel() {}
-void GameControllerCore::OnStartCdkeyPanel() {}
-void GameControllerCore::OnStartIpPanel() {}
 void GameControllerCore::OnStartRatingPanel() {}
-// Filled in by the online panels.
-void GameControllerCore::OnStartPkPanel() {}
-void GameControllerCore::OnStartBackupPanel() {}
 // Filled in by the unattended-play question.
 void GameControllerCore::OnStartAntiRobotPanel() {}
 // Filled in by adverts.
