@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { closeLoadingNotice, startGameAndBrowser } from './harness.mjs';
+import { startGameAndBrowser } from './harness.mjs';
 
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 
@@ -33,7 +33,6 @@ test('heroes, a first batch of missions, the exchange and the achievement gate',
   await page.goto(url);
   await node('MenuPanel').waitFor({ state: 'visible', timeout: 15000 });
   await node('LoadingPanel').waitFor({ state: 'detached', timeout: 15000 });
-  await closeLoadingNotice(page);
   await node('MenuPanel/Buttons/MainButton').click();
   await node('MainPanel').waitFor({ state: 'visible' });
 

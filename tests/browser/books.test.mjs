@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { closeLoadingNotice, startGameAndBrowser } from './harness.mjs';
+import { startGameAndBrowser } from './harness.mjs';
 
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 
@@ -36,7 +36,6 @@ test('a new player reads the worn book, chooses from the list and finds training
   await page.goto(url);
   await node('MenuPanel').waitFor({ state: 'visible', timeout: 15000 });
   await node('LoadingPanel').waitFor({ state: 'detached', timeout: 15000 });
-  await closeLoadingNotice(page);
   await node('MenuPanel/Buttons/RoleButton').click();
   await node('RolePanel').waitFor({ state: 'visible' });
 
@@ -89,7 +88,6 @@ test('a level-70 player trains, enhances the worn book, resets it and is reborn'
   await start((dir) => execFileSync(process.env.TH_BOOKS_SAVE, [dir, 'en'], { stdio: 'ignore' }));
   await page.goto(url);
   await node('MainPanel').waitFor({ state: 'visible', timeout: 15000 });
-  await closeLoadingNotice(page);
   await node('MenuPanel/Buttons/RoleButton').click();
   await node('RolePanel').waitFor({ state: 'visible' });
 

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { closeLoadingNotice, startGameAndBrowser } from './harness.mjs';
+import { startGameAndBrowser } from './harness.mjs';
 
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 
@@ -42,7 +42,6 @@ test('a new player loads, visits the town and the adventure, and fights', async 
   // A first game ends on the language panel under the menu bar; the town tab leads home.
   await node('MenuPanel').waitFor({ state: 'visible', timeout: 15000 });
   await node('LoadingPanel').waitFor({ state: 'detached', timeout: 15000 });
-  await closeLoadingNotice(page);
   await node('MenuPanel/Buttons/MainButton').click();
   await node('MainPanel').waitFor({ state: 'visible' });
   assert.equal((await node('MenuPanel/Property/LevelText').innerText()).trim(), '1');

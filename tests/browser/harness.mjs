@@ -43,6 +43,11 @@ export async function startGameAndBrowser(flags, folderPrefix, prepare = null) {
   const args = typeof process.getuid === 'function' && process.getuid() === 0 ? ['--no-sandbox'] : [];
   const browser = await chromium.launch({ executablePath: chromiumPath, args });
   const page = await browser.newPage({ viewport: { width: 360, height: 640 } });
+  // Loading asks the game server for its notice; with no server running, the message panel then
+  // says "Network Error" over the first screen. The player closes it with the backdrop, once.
+  await page.addLocatorHandler(page.locator('.root > [data-name="MessagePanel"]', { hasText: 'Network Error' }),
+    async () => { await page.locator('.root > [data-name="BgButton"]').click({ position: { x: 4, y: 4 } }); },
+    { times: 1 });
   const stop = async () => {
     await browser.close();
     if (game.exitCode === null) game.kill('SIGKILL');
@@ -51,11 +56,3 @@ export async function startGameAndBrowser(flags, folderPrefix, prepare = null) {
   return { game, url, exited, stderr, browser, page, stop };
 }
 
-// Loading asks the server for its notice, which then waits on the message panel (with no server
-// running it says "Network Error"): closes it with the backdrop, as a player would.
-export async function closeLoadingNotice(page) {
-  const at = (path) => page.locator('.root > ' + path.split('/').map((n) => `[data-name="${n}"]`).join(' > '));
-  await at('MessagePanel').waitFor({ state: 'visible', timeout: 15000 });
-  await at('BgButton').click({ position: { x: 4, y: 4 } });
-  await at('MessagePanel').waitFor({ state: 'hidden' });
-}

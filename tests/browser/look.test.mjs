@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { closeLoadingNotice, startGameAndBrowser } from './harness.mjs';
+import { startGameAndBrowser } from './harness.mjs';
 
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 mkdirSync(outDir, { recursive: true });
@@ -85,7 +85,6 @@ for (const language of ['en', 'zh']) {
     await page.goto(url);
     await node(page, 'MenuPanel').waitFor({ state: 'visible', timeout: 20000 });
     await node(page, 'LoadingPanel').waitFor({ state: 'detached', timeout: 20000 });
-    await closeLoadingNotice(page);
 
     await node(page, 'MenuPanel/Buttons/MainButton').click();
     await node(page, 'MainPanel').waitFor({ state: 'visible' });
