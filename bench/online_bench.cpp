@@ -13,6 +13,7 @@
 
 #include <httplib.h>
 
+#include "goals.h"
 #include "engine/app.h"
 #include "engine/crypto.h"
 #include "engine/http_client.h"
@@ -71,7 +72,7 @@ struct InProcessServer {
 };
 
 std::string Form(const server::BodyCipher& c, const nlohmann::ordered_json& j) {
-    return "data=" + eng::FormEncode(c.Seal(j.dump()).substr(0));
+    return "data=" + eng::FormEncode(c.Seal(j.dump()));
 }
 
 // A request of the mix: notice, gift code, backup of a full save, bout begin and end.
@@ -109,44 +110,63 @@ nlohmann::ordered_json MixRequest(int i, const std::string& uid, const std::stri
     return j;
 }
 
+// The accounts and the gift code the mix uses.
+void Prepare(InProcessServer& s, int clients) {
+    const std::string hash = server::HashPassword("Bench123");
+    s.storage->Begin();
+    for (int c = 0; c < clients; ++c) s.storage->AddAccount("bench-u" + std::to_string(c), hash);
+    server::GiftCode g;
+    g.code = "BENCHCODE";
+    g.type = "normal";
+    g.useLimit = 1000000000;
+    s.storage->AddGiftCode(g);
+    s.storage->Commit();
+}
+
+constexpr int kClients = 16, kPerClient = 10;
+
+// kClients concurrent clients, each sending kPerClient requests of the mix on one connection.
+void RunMix(InProcessServer& s, const std::string& save) {
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClients; ++c)
+        threads.emplace_back([&, c] {
+            httplib::SSLClient cli("127.0.0.1", s.port);
+            cli.set_ca_cert_path(s.cert.cert.c_str());
+            cli.enable_server_certificate_verification(true);
+            cli.set_keep_alive(true);
+            const std::string uid = "u" + std::to_string(c);
+            for (int i = 0; i < kPerClient; ++i) {
+                auto res = cli.Post(server::kEndpointPath, Form(s.cipher, MixRequest(i, uid, save)),
+                                    "application/x-www-form-urlencoded");
+                if (!res || res->status != 200) std::abort();
+            }
+        });
+    for (auto& t : threads) t.join();
+}
+
+const std::string& FullSave() {
+    static const std::string save = eng::crypto::Base64Encode(std::vector<uint8_t>(120 * 1024, 7));
+    return save;
+}
+
 void MixedLoad(benchmark::State& state) {
     const bool bare = state.range(0) == 1;
-    const int clients = 16, perClient = 25;
     InProcessServer s(bare);
-    const std::string save = eng::crypto::Base64Encode(std::vector<uint8_t>(120 * 1024, 7));  // a full save's size
-    // Accounts for the backups (one slow hash each, made once).
-    {
-        const std::string hash = server::HashPassword("Bench123");
-        s.storage->Begin();
-        for (int c = 0; c < clients; ++c) s.storage->AddAccount("bench-u" + std::to_string(c), hash);
-        server::GiftCode g;
-        g.code = "BENCHCODE";
-        g.type = "normal";
-        g.useLimit = 1000000000;
-        s.storage->AddGiftCode(g);
-        s.storage->Commit();
-    }
-    for (auto _ : state) {
-        std::vector<std::thread> threads;
-        for (int c = 0; c < clients; ++c)
-            threads.emplace_back([&, c] {
-                httplib::SSLClient cli("127.0.0.1", s.port);
-                cli.set_ca_cert_path(s.cert.cert.c_str());
-                cli.enable_server_certificate_verification(true);
-                cli.set_keep_alive(true);
-                const std::string uid = "u" + std::to_string(c);
-                for (int i = 0; i < perClient; ++i) {
-                    auto res = cli.Post(server::kEndpointPath, Form(s.cipher, MixRequest(i, uid, save)),
-                                        "application/x-www-form-urlencoded");
-                    if (!res || res->status != 200) std::abort();
-                }
-            });
-        for (auto& t : threads) t.join();
-    }
-    state.SetItemsProcessed(state.iterations() * clients * perClient);
+    Prepare(s, kClients);
+    for (auto _ : state) RunMix(s, FullSave());
+    state.SetItemsProcessed(state.iterations() * kClients * kPerClient);
     state.SetLabel(bare ? "fixed answer" : "rules and storage");
 }
 BENCHMARK(MixedLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+bench::GoalRegistration serverGoal{{"server mixed load / fixed answer", "x (median of paired rounds)", 2.0, false,
+                                    [](int rounds) {
+                                        InProcessServer rules(false), bare(true);
+                                        Prepare(rules, kClients);
+                                        return bench::PairedRatio(
+                                            rounds, [&] { RunMix(rules, FullSave()); },
+                                            [&] { RunMix(bare, FullSave()); });
+                                    }}};
 
 long RssKiB() {
     std::ifstream in("/proc/self/status");
@@ -165,7 +185,7 @@ void TenThousandAccounts(benchmark::State& state) {
             server::Rules rules(*storage);
             const std::string hash = server::HashPassword("Bench123");
             server::Backup b;
-            b.db = eng::crypto::Base64Encode(std::vector<uint8_t>(120 * 1024, 7));
+            b.db = eng::crypto::Base64Encode(std::vector<uint8_t>(2048, 7));  // a small save each
             b.validDb = "QUJD";
             storage->Begin();
             for (int i = 0; i < 10000; ++i) {
@@ -190,50 +210,62 @@ void TenThousandAccounts(benchmark::State& state) {
 }
 BENCHMARK(TenThousandAccounts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// One request's own work on the main thread: the send step (envelope, keys, cipher, handing the
-// call to its thread), then the frame that handles the answer.
-void ClientRequestMainThread(benchmark::State& state) {
-    eng::SetLogQuiet(true);
-    InProcessServer s(false);
-    setenv("TH_SERVER_IP", ("127.0.0.1:" + std::to_string(s.port)).c_str(), 1);
-    setenv("TH_SERVER_CA", s.cert.cert.c_str(), 1);
-    ResetAppSettings();
-    auto dir = TempDir("th-bench-client-");
-    {
+// The loaded game pointed at a server in this process.
+struct ClientRig {
+    InProcessServer server{false};
+    std::filesystem::path dir = TempDir("th-bench-client-");
+    std::unique_ptr<eng::App> app;
+    ClientRig() {
+        setenv("TH_SERVER_IP", ("127.0.0.1:" + std::to_string(server.port)).c_str(), 1);
+        setenv("TH_SERVER_CA", server.cert.cert.c_str(), 1);
+        ResetAppSettings();
         eng::AppOptions o;
         o.folders = eng::Folders::Under(dir);
         o.folders.assets = TH_BIN_DIR "/assets";
         o.logToFile = false;
         o.seed = 3;
         o.deviceLanguage = "en";
-        eng::App app(o, GameControllerFactory());
-        PrepareGameApp(app);
-        app.Start();
-        while (app.Running() && G::loadProgress < 100) app.Frame();
-        app.Frame();
-        eng::SettleRequests(app);
-        auto& c = *static_cast<GameController*>(app.GetController());
-        for (auto _ : state) {
-            c.HttpPost(Code::Notice, nlohmann::ordered_json::object());
-            state.PauseTiming();
-            // Waits (off the clock) until the answer is there, then times the frame that handles it.
-            while (eng::HttpCall::Pending() > 0) {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-                state.ResumeTiming();
-                app.Frame();
-                state.PauseTiming();
-            }
-            state.ResumeTiming();
-        }
-        app.Shutdown();
+        app = std::make_unique<eng::App>(o, GameControllerFactory());
+        PrepareGameApp(*app);
+        app->Start();
+        while (app->Running() && G::loadProgress < 100) app->Frame();
+        app->Frame();
+        eng::SettleRequests(*app);
     }
-    ResetFatalStop();
-    unsetenv("TH_SERVER_CA");
-    setenv("TH_SERVER_IP", "127.0.0.1:9", 1);
-    ResetAppSettings();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    ~ClientRig() {
+        app->Shutdown();
+        app.reset();
+        ResetFatalStop();
+        unsetenv("TH_SERVER_CA");
+        setenv("TH_SERVER_IP", "127.0.0.1:9", 1);
+        ResetAppSettings();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    // Main-thread seconds of one notice request: the send step, then the frames until its
+    // answer is handled (the waits between them are not counted).
+    double OneRequest() {
+        auto& c = *static_cast<GameController*>(app->GetController());
+        double spent = bench::TimeOnce([&] { c.HttpPost(Code::Notice, nlohmann::ordered_json::object()); });
+        while (eng::HttpCall::Pending() > 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            spent += bench::TimeOnce([&] { app->Frame(); });
+        }
+        return spent;
+    }
+};
+
+void ClientRequestMainThread(benchmark::State& state) {
+    ClientRig rig;
+    for (auto _ : state) state.SetIterationTime(rig.OneRequest());
 }
-BENCHMARK(ClientRequestMainThread)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(ClientRequestMainThread)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(200);
+
+bench::GoalRegistration clientGoal{{"one request on the main thread", "ms (median)", 1.0, false, [](int rounds) {
+                                        ClientRig rig;
+                                        std::vector<double> v;
+                                        for (int i = 0; i < rounds * 10; ++i) v.push_back(rig.OneRequest() * 1000);
+                                        return bench::Median(v);
+                                    }}};
 
 }  // namespace

@@ -4,23 +4,15 @@
 #include "game/shell/game_controller.h"
 
 // ---- shell ----
-// Filled in by the role panel.
-void GameControllerCore::OnStartRolePanel() {}
-// Filled in by the forge panels (enhance, quality re-roll, enchant, stars).
-void GameControllerCore::OnStartEnhancePanel() {}
+// Filled in by the forge panels (quality re-roll, enchant, stars).
 void GameControllerCore::OnStartQualityPanel() {}
 void GameControllerCore::OnStartEnchantPanel() {}
 void GameControllerCore::OnStartStarPanel() {}
 // Filled in by the dungeon, tower and expedition stages.
-void GameControllerCore::OnStartDungeonPanel() {}
-void GameControllerCore::OnStartTowerPanel() {}
 void GameControllerCore::OnStartExpeditionPanel() {}
 // Filled in by the smithy and the shop.
 void GameControllerCore::OnStartSmithyPanel() {}
 void GameControllerCore::OnStartShopPanel() {}
-// Filled in by achievements and missions.
-void GameControllerCore::OnStartAhPanel() {}
-void GameControllerCore::OnStartMissionPanel() {}
 // Filled in by the books, role enhance and treasure enhance.
 void GameControllerCore::OnStartBookPanel() {}
 void GameControllerCore::OnStartBookEnhancePanel() {}

@@ -36,7 +36,7 @@ void SetCountText(eng::Node* row, int count) {
 
 // Equipment rows the player sees. A row already removed this frame no longer counts, so a
 // sort or a removal followed by an add in the same frame does not refuse a free row.
-static int EquipmentRowCount(eng::Node* equipmentScrollView) {
+int GameControllerCore::PacketEquipmentRows() {
     if (eng::Node* content = ListContent(equipmentScrollView)) {
         int n = 0;
         for (const auto& row : content->Children())
@@ -82,7 +82,7 @@ void GameControllerCore::PacketAddItem(const std::shared_ptr<Item>& item) {
     const bool isProp = info.type == "p";
 
     if (!isProp) {
-        const int n = EquipmentRowCount(equipmentScrollView);
+        const int n = PacketEquipmentRows();
         if (n >= c.PacketLimit) {
             DisplayToast(L("beibaoyimanwufa"));
             return;
@@ -205,57 +205,4 @@ void GameControllerCore::OnStartPacketPanel() {
             if (propScrollView) propScrollView->SetActive(true);
         });
     SortPacket();
-}
-
-eng::Node* GameControllerCore::InitItemToggle(const std::shared_ptr<Item>& item, int panelType,
-                                              eng::Node* parent) {
-    if (!item || !parent || !itemToggleP) return nullptr;
-    eng::Node* w = app.GetScene().Instantiate(*itemToggleP, parent);
-    if (!w) return nullptr;
-    auto found = G::ItemInfos.find(item->mItemId);
-    if (found == G::ItemInfos.end()) {
-        eng::Log("InitItemToggle: no item " + IntToText(item->mItemId));
-        return w;
-    }
-    const ItemInfo& info = found->second;
-    if (auto* img = w->Get<eng::Image>("ItemImage")) img->SetSprite(loadItemImage(info.image));
-    if (auto* img = w->Get<eng::Image>("ColorImage"))
-        img->SetSprite(app.GetResources().LoadSprite("Sprites/Colors/" + info.color));
-    eng::Node* countText = w->Find("CountText");
-    if (info.type == "p") {
-        if (countText) countText->SetActive(true);
-        SetCountText(w, item->mCount);
-    } else if (panelType == PANEL_TYPE::Packet && item->mId > 0) {
-        auto worn = GetEquipItem(info.type);
-        if (eng::Node* equipText = w->Find("EquipText"))
-            equipText->SetActive(worn && worn->mId == item->mId);
-    }
-    if (panelType == PANEL_TYPE::Other && countText) countText->SetActive(false);
-
-    auto* toggle = w->Get<eng::Toggle>();
-    // Selecting the widget's item; the popups come with the item details.
-    auto select = [this, item, panelType] {
-        auto info = G::ItemInfos.find(item->mItemId);
-        if (info != G::ItemInfos.end()) G::CS->itemInfo = info->second;
-        G::CS->itemId = item->mItemId;
-        G::CS->id = item->mId;
-        G::CS->item = nullptr;
-        if (item->mId >= 1) {
-            auto it = G::Items.find(item->mId);
-            if (it != G::Items.end()) G::CS->item = it->second;
-        }
-        OnClickItemToggle(panelType);
-    };
-    if (panelType == PANEL_TYPE::Other || panelType == PANEL_TYPE::Tower) {
-        if (eng::Node* check = w->Find("Checkmark")) check->SetActive(false);
-        if (toggle) toggle->AddOnValueChanged([select](bool) { select(); });
-    } else if (panelType == PANEL_TYPE::Packet) {
-        if (toggle)
-            toggle->AddOnValueChanged([select](bool on) {
-                if (on) select();
-            });
-    } else if (panelType == PANEL_TYPE::Shop) {
-        if (countText) countText->SetActive(true);
-    }
-    return w;
 }

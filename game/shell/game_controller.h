@@ -131,8 +131,6 @@ public:
     void OnStartTowerPanel();
     void OnStartSmithyPanel();
     void OnStartShopPanel();
-    void OnStartAhPanel();
-    void OnStartMissionPanel();
     void OnStartBookPanel();
     void OnStartBookEnhancePanel();
     void OnStartBookResetPanel();
@@ -263,6 +261,20 @@ public:
     // Opens a stage row's cover once the player's level allows it (bound by scene data).
     void OnClickCoverButton(const std::string& name);
 
+    // ---- dungeons, tower, expeditions, chest panel, unattended-play question (combat) ----
+    // The entry handlers, refreshes and wiring are declared with the blocks that call them.
+    void OnClickResetTowerButton();
+    void OnClickChestButton(int chestKey);
+    void OnClickChestLevelUpButton();
+    void OnClickAntiRobotButton();
+
+    // ---- mounts (progression) ----
+    // Scouts `count` beasts with food; the hunt fights the scouted list.
+    void AddMount(int count);
+    void OnClickMountAttackButton();
+    // The best mount the player's level allows, under mountPanel.
+    void UpdateMountPanel();
+
     // ---- item creation and bag (inventory) ----
     // The one weighted pick: index of the chosen weight; -1 for an empty list.
     static int ChooseByProbs(const std::vector<float>& probs);
@@ -282,11 +294,51 @@ public:
     // An item widget: a copy of itemToggleP made under parent (the engine copies only under a
     // parent); the caller names it and sets its group.
     eng::Node* InitItemToggle(const std::shared_ptr<Item>& item, int panelType, eng::Node* parent);
+    // Equipment rows the bag holds (props are not counted).
+    int PacketEquipmentRows();
     eng::Node* packetPanel = nullptr;
     eng::Node* equipmentToggle = nullptr;
     eng::Node* decomposeButton = nullptr;
     eng::Node* equipmentScrollView = nullptr;
     eng::Node* propScrollView = nullptr;
+
+    // ---- item widget, detail popups, equip, sell, decompose (inventory) ----
+    // Texts of the selection G::CS, as rich text.
+    std::string GetNamStr();
+    std::string GetQualityStr();
+    std::string GetBasePropertyStr();
+    std::string GetDetailStr();
+    std::string GetItemAdventureEnemyStr();
+    // Wear or take off G::CS (also how the hero panel takes off a weapon its hero cannot use).
+    void OnClickEquipButton();
+    void OnClickDecomposeButton();
+    void BatchSell(int count);
+    void OnClickConfirmDecomposeButton();
+    // Yields of G::CS.
+    int DecomposeMoney();
+    int DecomposeProp();
+    int DecomposeArtifactPiece();
+
+    // ---- enhance (inventory) ----
+    int GetEnhanceStoneCount();
+    void UpdateEnhancePanel();
+    void OnClickEnhanceButton();
+
+    // ---- role panel (shell) ----
+    // Type 0: a line with str; 1: an empty line; anything else adds nothing.
+    void AddPText(const std::string& str, int type);
+
+    // ---- later panels the popups and the role panel open: seams in game/seams_items.cpp ----
+    void UpdateQualityPanel();
+    void UpdateEnchantPanel();
+    void UpdateStarPanel();
+    void OnClickStarButton();
+    void UpdateTreasureEnhancePanel();
+    void OpenChest(int count);
+    void OpenGoldBag(int count);
+    void UseVipExpPotion();
+    void OnClickBookItemButton(int id, bool isEquip);
+    void OnClickRebornButton();
 
     // ---- currencies, VIP, experience (progression) ----
     // Wallet: the only ways coins and diamonds change. None of these saves.
@@ -327,14 +379,45 @@ public:
     void OnClickRechargeButton(const std::string& rechargeId);
     void AppPay(int rechargeId);
 
-    // ---- later features that rewards calls: seams in game/seams.cpp (rewards) ----
+    // ---- achievements, titles and achievement gifts (progression) ----
+    // Reaches every open achievement of a counter type whose threshold is met; refreshes rows.
     void CheckAh(int type);
-    void CheckIsNewManualItem(int itemId);
-    void MissionCheckProp(int itemId, int count);
-    void MissionCheckMount(int itemId);
-    void MissionCheck(int type, int targetId, int count, const std::string& heroIndex, int level);
-    void MissionCheckDungeon(int dungeonId);
+    void DoneAh(int ahId);
+    // The claim of a reached achievement: diamonds and points, then titles and gifts.
+    void DoneAhPoint(int ahId);
+    std::string GetAhName(int ahId, bool isOther);
+    void AddAhTypeImage(eng::Node* ahContent, const std::string& typeStr);
+    void CheckTitle(bool isStart);
+    void UpdateAhGiftPanel();
+    void OnStartAhPanel();
+    // The row of an achievement on the panel, or null.
+    eng::Node* AhRow(int ahId);
+    // A gift row's preview widget of itemId, its count shown as "x" + count.
+    eng::Node* InitRewardToggle(eng::Node* row, int itemId, int count, float scale, float x);
+    bool PacketHasFreeEquipmentRow();
+    // A gift claim that passed its tests: the item into the bag, the row gone, the marker.
+    void ClaimGiftRow(eng::Node* row, int itemId, int count, int newType);
+
+    // ---- missions and the mission-point exchange (progression) ----
+    // Type 0 draws a random mission from the player's level; others take the fields given.
+    // True when a mission was added (a duplicate of an open one is dropped).
     bool CreateMission(int type, int targetId, int count, const std::string& heroIndex, int level);
+    // Progress: Prop missions follow the bag's stack size, the others count one event.
+    void MissionCheck(int type, int targetId, int count, const std::string& heroIndex, int level);
+    void MissionCheckProp(int itemId, int count);
+    void MissionCheckAdventure(const std::string& heroIndex, int level);
+    void MissionCheckDungeon(int dungeonId);
+    void MissionCheckHide(const std::string& heroIndex, int level);
+    void MissionCheckMount(int itemId);
+    void InitMissionItem(const std::shared_ptr<Mission>& mission);
+    void OnClickMissionDoneButton(int missionId);
+    void OnClickMissionExchangeButton(const std::string& exchangeId);
+    void OnStartMissionPanel();
+    // The row of an open mission, or null.
+    eng::Node* MissionRow(int missionId);
+
+    // ---- later features that rewards calls: seams in game/seams.cpp (rewards) ----
+    void CheckIsNewManualItem(int itemId);
     void GainHeroPoint(const std::string& heroIndex);
     bool UpdateHideShopPanel();
     void OnClickBatchDecomposeButton();

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startGameAndBrowser } from './harness.mjs';
+import { closeLoadingNotice, startGameAndBrowser } from './harness.mjs';
 
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 
@@ -42,10 +42,7 @@ test('a new player loads, visits the town and the adventure, and fights', async 
   // A first game ends on the language panel under the menu bar; the town tab leads home.
   await node('MenuPanel').waitFor({ state: 'visible', timeout: 15000 });
   await node('LoadingPanel').waitFor({ state: 'detached', timeout: 15000 });
-  // The loading notice waits on the message panel ("Network Error" here: no server runs).
-  await node('MessagePanel').waitFor({ state: 'visible', timeout: 15000 });
-  await node('BgButton').click({ position: { x: 4, y: 4 } });
-  await node('MessagePanel').waitFor({ state: 'hidden' });
+  await closeLoadingNotice(page);
   await node('MenuPanel/Buttons/MainButton').click();
   await node('MainPanel').waitFor({ state: 'visible' });
   assert.equal((await node('MenuPanel/Property/LevelText').innerText()).trim(), '1');

@@ -50,6 +50,7 @@ void Game::Start() {
     o.seed = options_.seed;
     o.deviceLanguage = options_.deviceLanguage;
     o.keysAsTexts = options_.keysAsTexts;
+    o.drainChanges = options_.drainChanges;
     app_ = std::make_unique<eng::App>(o, GameControllerFactory());
     PrepareGameApp(*app_);
     app_->Start();
@@ -115,6 +116,15 @@ std::string Game::Text(const std::string& path) {
         if (auto* f = n->Get<eng::InputField>()) return f->GetText();
     }
     return "<missing " + path + ">";
+}
+
+std::vector<std::string> Game::Toasts() {
+    std::vector<std::string> out;
+    if (eng::Node* panel = Find("ToastPanel"))
+        for (const auto& t : panel->Children())
+            if (!t->MarkedForDestroy())
+                if (auto* text = t->Get<eng::Text>("ToastText")) out.push_back(text->GetText());
+    return out;
 }
 
 bool Game::Active(const std::string& path) {

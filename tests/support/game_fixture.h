@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/app.h"
 #include "engine/log.h"
@@ -32,6 +33,7 @@ struct GameOptions {
     bool strict = true;                 // a missed lookup throws eng::LookupError
     std::filesystem::path dataDir{};    // empty: a fresh temporary folder, removed at the end
     std::filesystem::path assetsDir{};  // empty: the staged assets of this build
+    bool drainChanges = false;          // each frame's changes dropped, as the headless driver does
 };
 
 class Game {
@@ -78,6 +80,8 @@ public:
 
     // The text at a path (a Text, else an InputField's value); "<missing PATH>" when neither.
     std::string Text(const std::string& path);
+    // Texts of the toasts on screen, oldest first.
+    std::vector<std::string> Toasts();
     // The object's own active flag / active in the hierarchy; false when it is missing.
     bool Active(const std::string& path);
     bool Shown(const std::string& path);
