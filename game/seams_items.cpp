@@ -14,7 +14,3 @@ void GameControllerCore::UpdateTreasureEnhancePanel() {}
 void GameControllerCore::OpenChest(int) {}
 void GameControllerCore::OpenGoldBag(int) {}
 void GameControllerCore::UseVipExpPotion() {}
-// Filled in by the books: the worn book's detail popup.
-void GameControllerCore::OnClickBookItemButton(int, bool) {}
-// Filled in by reborn.
-void GameControllerCore::OnClickRebornButton() {}

@@ -5,5 +5,3 @@
 // ---- panels ----
 // Filled in by the expeditions: the entry tickets shown on the expedition panel.
 void GameControllerCore::UpdateExpeditionPanelTickCount() {}
-// Filled in by role enhance: the panel's stats and prices.
-void GameControllerCore::UpdateRoleEnhancePanel() {}

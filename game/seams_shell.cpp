@@ -13,14 +13,9 @@ void GameControllerCore::OnStartExpeditionPanel() {}
 // Filled in by the smithy and the shop.
 void GameControllerCore::OnStartSmithyPanel() {}
 void GameControllerCore::OnStartShopPanel() {}
-// Filled in by the books, role enhance and treasure enhance.
-void GameControllerCore::OnStartBookPanel() {}
-void GameControllerCore::OnStartBookEnhancePanel() {}
-void GameControllerCore::OnStartBookResetPanel() {}
-void GameControllerCore::OnStartRoleEnhancePanel() {}
+// Filled in by treasure enhance.
 void GameControllerCore::OnStartTreasureEnhancePanel() {}
-// Filled in by heroes, mounts, the collection, level gifts and the chest panel.
-void GameControllerCore::OnStartHeroPanel() {}
+// Filled in by mounts, the collection, level gifts and the chest panel.
 void GameControllerCore::OnStartMountPanel() {}
 void GameControllerCore::OnStartManualPanel() {}
 void GameControllerCore::OnStartLevelGiftPanel() {}

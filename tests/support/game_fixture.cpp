@@ -61,8 +61,10 @@ bool Game::Load(float maxSeconds) {
     while (app_->Running() && G::loadProgress < 100 && app_->Time() < end) app_->Frame();
     // The step that sets 100 also ends the routine; let the destroyed loading panel go.
     if (app_->Running() && G::loadProgress >= 100) app_->Frame();
-    // The notice that loading asked for has its answer before the test goes on.
+    // The notice that loading asked for has its answer before the test goes on, and the player
+    // closes its message with the backdrop.
     if (app_->Running()) Settle();
+    if (app_->Running() && options_.closeNotice && Shown("MessagePanel") && Shown("BgButton")) Press("BgButton");
     return app_->Running() && G::loadProgress >= 100 && !Find("LoadingPanel");
 }
 
