@@ -232,8 +232,10 @@ TEST(OnlineRoad, TheBoardABoutAgainstAStoredSnapshotAndItsReward) {
         Send(rival, "MainPanel/PkButton");  // the board, and the panel
         ASSERT_TRUE(rival.Shown("PkPanel"));
         EXPECT_NE(rival.Text("PkPanel/ScrollView/Viewport/Text").find("Fight once"), std::string::npos);
-        // A weak snapshot on the board; no target: no bout.
+        // A weak, slow snapshot on the board; no target: no bout.
         G::P->mLife = 1;
+        G::P->mAtk = 0;
+        G::P->mFightSpeedRate = 0;
         Send(rival, "PkPanel/PkButton");
         EXPECT_EQ(rival.Text("PkPanel/PidText"), "1");
         EXPECT_NE(rival.Text("PkPanel/ScrollView/Viewport/Text").find("Your number: 1"), std::string::npos);
