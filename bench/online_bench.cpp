@@ -14,6 +14,7 @@
 #include <httplib.h>
 
 #include "goals.h"
+#include "loaded_game.h"
 #include "engine/app.h"
 #include "engine/crypto.h"
 #include "engine/http_client.h"
@@ -210,38 +211,27 @@ void TenThousandAccounts(benchmark::State& state) {
 }
 BENCHMARK(TenThousandAccounts)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The loaded game pointed at a server in this process.
-struct ClientRig {
-    InProcessServer server{false};
-    std::filesystem::path dir = TempDir("th-bench-client-");
-    std::unique_ptr<eng::App> app;
-    ClientRig() {
-        setenv("TH_SERVER_IP", ("127.0.0.1:" + std::to_string(server.port)).c_str(), 1);
-        setenv("TH_SERVER_CA", server.cert.cert.c_str(), 1);
+// Points the game at the server before the game starts, and back afterwards.
+struct PointedAt {
+    explicit PointedAt(const InProcessServer& s) {
+        setenv("TH_SERVER_IP", ("127.0.0.1:" + std::to_string(s.port)).c_str(), 1);
+        setenv("TH_SERVER_CA", s.cert.cert.c_str(), 1);
         ResetAppSettings();
-        eng::AppOptions o;
-        o.folders = eng::Folders::Under(dir);
-        o.folders.assets = TH_BIN_DIR "/assets";
-        o.logToFile = false;
-        o.seed = 3;
-        o.deviceLanguage = "en";
-        app = std::make_unique<eng::App>(o, GameControllerFactory());
-        PrepareGameApp(*app);
-        app->Start();
-        while (app->Running() && G::loadProgress < 100) app->Frame();
-        app->Frame();
-        eng::SettleRequests(*app);
     }
-    ~ClientRig() {
-        app->Shutdown();
-        app.reset();
-        ResetFatalStop();
+    ~PointedAt() {
         unsetenv("TH_SERVER_CA");
         setenv("TH_SERVER_IP", "127.0.0.1:9", 1);
         ResetAppSettings();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
+};
+
+// The loaded game pointed at a server in this process.
+struct ClientRig {
+    InProcessServer server{false};
+    PointedAt pointed{server};
+    bench::LoadedGame game;
+    std::unique_ptr<eng::App>& app = game.app;
+    ClientRig() { eng::SettleRequests(*app); }
     // Main-thread seconds of one notice request: the send step, then the frames until its
     // answer is handled (the waits between them are not counted).
     double OneRequest() {
