@@ -102,6 +102,13 @@ bool AccountAllowed(const std::string& a) {
     return true;
 }
 
+// A player's name as plain text on the board: the game shows the board as rich text.
+std::string PlainName(const std::string& name) {
+    std::string out;
+    for (char c : name) out += c == '<' ? std::string("＜") : c == '>' ? std::string("＞") : std::string(1, c);
+    return out;
+}
+
 std::string TodayUtc() {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -339,7 +346,7 @@ nlohmann::ordered_json Rules::Answer(const nlohmann::json& request) {
                     int place = 0;
                     for (const PkPlayer& p : storage_.Board(limits_.boardLines)) {
                         m += std::to_string(++place) + ". (" + std::to_string(p.pid) + ") Lv" + std::to_string(p.level) +
-                             " " + p.name + "  " + std::to_string(p.wins) + " " + Say("pkWins", language) + " " +
+                             " " + PlainName(p.name) + "  " + std::to_string(p.wins) + " " + Say("pkWins", language) + " " +
                              std::to_string(p.losses) + " " + Say("pkLosses", language) + "\n";
                     }
                     a["message"] = m;

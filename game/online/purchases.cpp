@@ -34,9 +34,14 @@ constexpr PayFailure kPayFailures[] = {
 void GameControllerCore::GainGoldPay(int gold) {
     if (gold < 0) G::Freeze(L("bunenghuoqufuzhuanshi"));
     CharacterSave& s = G::P->S;
-    if (int64_t{s.mGold} + gold > INT_MAX || s.mGold < 0) return;
+    // Sums are tested as the 32-bit sum would come out: a sum that is negative there is refused.
+    auto fits = [](int value, int add) {
+        const int64_t sum = int64_t{value} + add;
+        return sum >= 0 && sum <= INT_MAX;
+    };
+    if (!fits(s.mGold, gold)) return;
     s.mGold += gold;
-    if (int64_t{s.mGoldPay} + gold <= INT_MAX && s.mGoldPay >= 0) s.mGoldPay += gold;
+    if (fits(s.mGoldPay, gold)) s.mGoldPay += gold;
     UpdateVipLevel();
     UpdateProperty("Player");
     UpdateMenuPanel();

@@ -108,12 +108,10 @@ bool OnCdkey(GameControllerCore& gc, const SentRequest& sent, Fields& f) {
     if (type == "normal" || type == "mission") valid = gold >= 0;
     if (type == "vip" || type == "ad") valid = gold >= 0 && goldExt >= 0;
     if (type == "item") valid = itemId >= 0 && itemCount >= 0 && (itemId == 0 || itemCount == 0 || KnownItem(itemId));
-    // The server has used the code up: it is recorded either way.
+    // The server has used the code up: it is recorded either way (in memory when nothing is
+    // granted, with the grant's save otherwise).
     G::D->CdkeyAdd(cdkey);
-    if (!valid) {
-        SaveGrant();
-        return false;
-    }
+    if (!valid) return false;
     if (type == "vip") {
         const std::string toast = "vip " + ZhuanShi(gold) + "\n" + ZhuanShi(goldExt);
         gc.GainGoldAh(goldExt);
