@@ -45,7 +45,9 @@ export async function startGameAndBrowser(flags, folderPrefix, prepare = null) {
   const page = await browser.newPage({ viewport: { width: 360, height: 640 } });
   // Loading asks the game server for its notice; with no server running, the message panel then
   // says "Network Error" over the first screen. The player closes it with the backdrop, once.
-  await page.addLocatorHandler(page.locator('.root > [data-name="MessagePanel"]', { hasText: 'Network Error' }),
+  // (Only once loading is over: while it runs, the loading panel covers everything.)
+  const notice = '.root:not(:has(> [data-name="LoadingPanel"])) > [data-name="MessagePanel"]';
+  await page.addLocatorHandler(page.locator(notice, { hasText: 'Network Error' }),
     async () => { await page.locator('.root > [data-name="BgButton"]').click({ position: { x: 4, y: 4 } }); },
     { times: 1 });
   const stop = async () => {
