@@ -14,7 +14,7 @@
 #include "game/online/server_messages.h"
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
-#include "tests/support/fake_server.h"
+#include "tests/scenario/fake_server.h"
 #include "tests/support/game_fixture.h"
 
 using gametest::FakeReply;

@@ -1,4 +1,4 @@
-#include "tests/support/fake_server.h"
+#include "tests/scenario/fake_server.h"
 
 #include <chrono>
 #include <random>
