@@ -6,17 +6,6 @@
 // Adverts.
 void GameControllerCore::ADShowRewardVideo() {}
 void GameControllerCore::ADShowInterstitial() {}
-// The unattended-play question.
-void GameControllerCore::ShowAntiRobotPanel() {}
-// Tower, dungeon and expedition stages: panels and stage entries (refused).
-bool GameControllerCore::OnClickEnterExpeditionButton(int) { return false; }
-bool GameControllerCore::OnClickEnterExpeditionBossButton(int) { return false; }
-void GameControllerCore::UpdateExpeditionPanel() {}
-// Server requests and purchases.
-void GameControllerCore::OnClickRechargeButton(int) {}
-void GameControllerCore::HttpPost(int, const nlohmann::json&) {}
-// Refreshes of panels not built yet.
-void GameControllerCore::UpdateChestPanel() {}
 void GameControllerCore::UpdateSmithyPanel(bool) {}
 // The rating prompt.
 void GameControllerCore::ShowRating() {}

@@ -8,27 +8,15 @@
 void GameControllerCore::OnStartQualityPanel() {}
 void GameControllerCore::OnStartEnchantPanel() {}
 void GameControllerCore::OnStartStarPanel() {}
-// Filled in by the dungeon, tower and expedition stages.
-void GameControllerCore::OnStartExpeditionPanel() {}
 // Filled in by the smithy and the shop.
 void GameControllerCore::OnStartSmithyPanel() {}
 // Filled in by treasure enhance.
 void GameControllerCore::OnStartTreasureEnhancePanel() {}
-// Filled in by mounts, the collection, level gifts and the chest panel.
-void GameControllerCore::OnStartMountPanel() {}
-void GameControllerCore::OnStartChestPanel() {}
 // Filled in by the settings panels.
 void GameControllerCore::OnStartSettingPanel() {}
 void GameControllerCore::OnStartLanguagePanel() {}
 void GameControllerCore::OnStartNicknamePanel() {}
-void GameControllerCore::OnStartCdkeyPanel() {}
-void GameControllerCore::OnStartIpPanel() {}
 void GameControllerCore::OnStartRatingPanel() {}
-// Filled in by the online panels.
-void GameControllerCore::OnStartPkPanel() {}
-void GameControllerCore::OnStartBackupPanel() {}
-// Filled in by the unattended-play question.
-void GameControllerCore::OnStartAntiRobotPanel() {}
 // Filled in by adverts.
 void GameControllerCore::ADStart() {}
 void GameControllerCore::ADCheckIsRewardVideoReady() {}

@@ -82,7 +82,7 @@ void GameControllerCore::OnStartShopPanel() {
     SetShown(p, "ToggleGroup/RechargeToggle", true);
     onTurnedOn("ToggleGroup/RechargeToggle", [this, showOnly] {
         showOnly(kRecharge);
-        HttpPost(Code::CheckPay, nlohmann::json::object());
+        HttpPost(Code::CheckPay, nlohmann::ordered_json::object());
     });
     for (auto [path, list] : {std::pair{"ToggleGroup/GiftToggle", kGift},
                               std::pair{"ToggleGroup/VipToggle", kVip}})
@@ -157,7 +157,7 @@ void GameControllerCore::UpdateShopPanel() {
                                        IntToText(percent) + "%)");
         SetText(row, "PriceText", IntToText(pack.price) + "¥(" + L("meiyuan") + ")");
         SetText(row, "GiftText", "");
-        if (auto* b = row->Get<eng::Button>()) b->AddOnClick([this, id = id] { OnClickRechargeButton(id); });
+        if (auto* b = row->Get<eng::Button>()) b->AddOnClick([this, id = id] { OnClickRechargeButton(IntToText(id)); });
     }
 
     BuildRechargeGiftList();
