@@ -37,10 +37,14 @@ void GameControllerCore::HttpPost(int, const nlohmann::json&) {}
 void GameControllerCore::UpdateRolePanel() {}
 void GameControllerCore::UpdateRechargeGiftPanel() {}
 void GameControllerCore::UpdateChestPanel() {}
-void GameControllerCore::UpdateSmithyPanel(bool) {}
 void GameControllerCore::UpdateLevelGiftPanel() {}
 // The rating prompt.
 void GameControllerCore::ShowRating() {}
 // Item details: the popups of a clicked item widget, and their buttons.
 void GameControllerCore::OnClickItemToggle(int) {}
 void GameControllerCore::OnStartPopPanels() {}
+// Rich texts of the selected item.
+std::string GameControllerCore::GetNamStr() { return ""; }
+std::string GameControllerCore::GetQualityStr() { return ""; }
+std::string GameControllerCore::GetBasePropertyStr() { return ""; }
+std::string GameControllerCore::GetDetailStr() { return ""; }

@@ -9,3 +9,5 @@ void GameControllerCore::UpdateDungeonPanelTickCount() {}
 void GameControllerCore::UpdateExpeditionPanelTickCount() {}
 // Filled in by role enhance: the panel's stats and prices.
 void GameControllerCore::UpdateRoleEnhancePanel() {}
+// Filled in by the mounts: the mount panel's offers and food.
+void GameControllerCore::UpdateMountPanel() {}

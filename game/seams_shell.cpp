@@ -6,27 +6,22 @@
 // ---- shell ----
 // Filled in by the role panel.
 void GameControllerCore::OnStartRolePanel() {}
-// Filled in by the forge panels (enhance, quality re-roll, enchant, stars).
+// Filled in by the enhance panel.
 void GameControllerCore::OnStartEnhancePanel() {}
-void GameControllerCore::OnStartQualityPanel() {}
-void GameControllerCore::OnStartEnchantPanel() {}
-void GameControllerCore::OnStartStarPanel() {}
 // Filled in by the dungeon, tower and expedition stages.
 void GameControllerCore::OnStartDungeonPanel() {}
 void GameControllerCore::OnStartTowerPanel() {}
 void GameControllerCore::OnStartExpeditionPanel() {}
-// Filled in by the smithy and the shop.
-void GameControllerCore::OnStartSmithyPanel() {}
+// Filled in by the shop.
 void GameControllerCore::OnStartShopPanel() {}
 // Filled in by achievements and missions.
 void GameControllerCore::OnStartAhPanel() {}
 void GameControllerCore::OnStartMissionPanel() {}
-// Filled in by the books, role enhance and treasure enhance.
+// Filled in by the books and role enhance.
 void GameControllerCore::OnStartBookPanel() {}
 void GameControllerCore::OnStartBookEnhancePanel() {}
 void GameControllerCore::OnStartBookResetPanel() {}
 void GameControllerCore::OnStartRoleEnhancePanel() {}
-void GameControllerCore::OnStartTreasureEnhancePanel() {}
 // Filled in by heroes, mounts, the collection, level gifts and the chest panel.
 void GameControllerCore::OnStartHeroPanel() {}
 void GameControllerCore::OnStartMountPanel() {}

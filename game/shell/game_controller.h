@@ -124,12 +124,8 @@ public:
     // ---- wiring and checks of panels not built yet: seams in game/seams.cpp (shell) ----
     void OnStartRolePanel();
     void OnStartEnhancePanel();
-    void OnStartQualityPanel();
-    void OnStartEnchantPanel();
-    void OnStartStarPanel();
     void OnStartDungeonPanel();
     void OnStartTowerPanel();
-    void OnStartSmithyPanel();
     void OnStartShopPanel();
     void OnStartAhPanel();
     void OnStartMissionPanel();
@@ -137,7 +133,6 @@ public:
     void OnStartBookEnhancePanel();
     void OnStartBookResetPanel();
     void OnStartRoleEnhancePanel();
-    void OnStartTreasureEnhancePanel();
     void OnStartHeroPanel();
     void OnStartMountPanel();
     void OnStartManualPanel();
@@ -215,6 +210,7 @@ public:
     void UpdateDungeonPanelTickCount();
     void UpdateExpeditionPanelTickCount();
     void UpdateRoleEnhancePanel();
+    void UpdateMountPanel();
 
     // ---- main panel and menu (shell) ----
     void OnStartMainPanel();
@@ -280,6 +276,8 @@ public:
     void PacketAddItem(const std::shared_ptr<Item>& item);
     void PacketReduceItem(int itemId, int count, int id);
     std::shared_ptr<Item> PacketGetItem(int itemId);
+    // Equipment rows in the bag, the count its limit applies to.
+    int EquipmentRowCount();
     void SortPacket();
     void OnStartPacketPanel();
     void OnStartPopPanels();
@@ -330,12 +328,58 @@ public:
     void UpdateRolePanel();
     void UpdateRechargeGiftPanel();
     void UpdateChestPanel();
-    void UpdateSmithyPanel(bool keep);
     void UpdateDungeonPanel();
     void UpdateExpeditionPanel();
     void UpdateLevelGiftPanel();
     void ShowRating();
     void OnClickItemToggle(int panelType);
+    // Rich texts of the selection G::CS (name line, quality, main value, details).
+    std::string GetNamStr();
+    std::string GetQualityStr();
+    std::string GetBasePropertyStr();
+    std::string GetDetailStr();
+
+    // ---- using items, smithy and the forges (inventory) ----
+    // The prop popup's use buttons (use 1, 10 or 50 of G::CS): each closes the popup, then
+    // opens chests or gold bags, or takes one VIP potion. The popup's listeners call it.
+    void OnClickUseButton(int count);
+    void OpenChest(int count);
+    void OpenGoldBag(int count);
+    void UseVipExpPotion();
+    // Smithy: recipe rows up to the player's level, the selected recipe in the detail area
+    // (G::TS.itemId), making it. isStart: rows made while loading raise no marker.
+    void OnStartSmithyPanel();
+    void UpdateSmithyPanel(bool isStart);
+    void OnClickSmithyItemToggle();
+    void OnClickSmithyMakeButton();
+    int GetSmithyMoney(int itemId);
+    // Quality re-roll of G::CS.
+    void OnStartQualityPanel();
+    int GetQualityMoneyCount();
+    int GetQualityStoneCount();
+    void UpdateQualityPanel();
+    void OnClickQualityButton();
+    // Enchant of G::CS, paid in "money" (coins) or "gold" (diamonds).
+    void OnStartEnchantPanel();
+    int GetEnchantMoneyCount();
+    int GetEnchantGoldCount();
+    int RandomEnchantLevel(const std::string& typeStr);
+    std::string RandomEnchantType();
+    void UpdateEnchantPanel();
+    void OnClickEnchantButton(const std::string& enchantUse);
+    // Stars of the red item G::TS: the slot after its star level. The opener fills G::TS and
+    // the popups' wiring attaches "StarButton".
+    void OnStartStarPanel();
+    static int GetStarGold(const ItemInfo& itemInfo);
+    static int GetStarStuff(const ItemInfo& itemInfo, int itemId);
+    void UpdateStarPanel();
+    void OnClickStarButton();
+    // Treasure enhance of G::TS, levels 0 to 5.
+    void OnStartTreasureEnhancePanel();
+    static int GetTreasureEnhanceMoney(const ItemInfo& itemInfo, int targetEnhance);
+    static int GetTreasureEnhanceStuff(const ItemInfo& itemInfo, int itemId, int targetEnhance);
+    void UpdateTreasureEnhancePanel();
+    void OnClickTreasureEnhanceButton();
 };
 
 class GameController : public GameControllerCore {

@@ -282,6 +282,8 @@ TEST_F(FightTest, ReliveRefightsTheSameEntryAtFullLife) {
 
 TEST_F(FightTest, HiddenHeroIsFoughtBeforeTheQueuedEntry) {
     P().S.mLevel = 1;
+    // No level-up during the series: the forced draw below must reach the hidden-hero roll.
+    P().S.mMaxExp = 1000000000;
     P().S.mAtk = 100000;
     C().UpdateProperty(TARGET::Player);
     Queue({Enemy(1, "LiuBei"), Enemy(1, "LiuBei"), Enemy(12, "LiuBei"), Enemy(1, "LiuBei"),
