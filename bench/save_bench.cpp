@@ -1,5 +1,6 @@
-// The full save and load of a well-played store, against the floor of writing the same bytes
-// to a file and hashing them twice.
+// The full save and load of a well-played store. Goal: SaveTables at most 1.25 times the floor
+// that any durable save of the two files pays (each written to a temporary file, flushed,
+// renamed and its folder flushed) plus hashing the main file's bytes twice.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,11 +15,14 @@
 #include "game/save/db_controller.h"
 #include "game/save/fatal_stop.h"
 #include "game/save/save_folders.h"
+#include "goals.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// A store of its own in a fresh folder: a full bag (300 equipment records and 60 prop stacks),
+// 30 missions and every hero, saved once. G is global: one BenchStore at a time.
 struct BenchStore {
     fs::path dir;
     BenchStore() {
@@ -35,7 +39,6 @@ struct BenchStore {
         G::D->CopyDb();
         G::D->FixTables();
         G::D->LoadTables();
-        // A full bag: 300 equipment records and 60 prop stacks; 30 missions; every hero.
         for (int i = 0; i < 360; ++i) {
             auto it = std::make_shared<Item>();
             it->mItemId = 100 + i;
@@ -63,58 +66,74 @@ struct BenchStore {
     }
     ~BenchStore() {
         G::D.reset();
+        G::CreateState();
         fs::remove_all(dir);
     }
+    BenchStore(const BenchStore&) = delete;
+    BenchStore& operator=(const BenchStore&) = delete;
+
+    // What a save changes between two kills: the coins, and one item of the bag.
+    void Play() {
+        G::P->S.mMoney += 1;
+        G::Items.begin()->second->mEnhance ^= 1;
+    }
+
+    // Both files written durably, the way any crash-safe save of the pair must, and the main
+    // file's bytes hashed twice.
+    struct Floor {
+        eng::Bytes main, hash;
+        fs::path mainFile, hashFile;
+        explicit Floor(const BenchStore& s)
+            : main(*eng::ReadWholeFile(G::D->MainPath())),
+              hash(*eng::ReadWholeFile(G::D->IntegrityPath())),
+              mainFile(s.dir / "floor" / "main.bin"),
+              hashFile(s.dir / "floor" / "hash.bin") {
+            fs::create_directories(mainFile.parent_path());
+        }
+        void operator()() const {
+            eng::WriteFileAtomic(hashFile, hash);
+            eng::WriteFileAtomic(mainFile, main);
+            benchmark::DoNotOptimize(eng::crypto::Md5HexUpper(main));
+            benchmark::DoNotOptimize(eng::crypto::Md5HexUpper(main));
+        }
+    };
 };
 
-BenchStore& Store() {
-    static BenchStore s;
-    return s;
-}
-
 void BM_SaveTables(benchmark::State& state) {
-    Store();
+    BenchStore store;
     for (auto _ : state) {
-        G::P->S.mMoney += 1;
+        store.Play();
         G::D->SaveTables();
     }
     state.counters["bytes"] = static_cast<double>(eng::ReadWholeFile(G::D->MainPath())->size());
 }
 BENCHMARK(BM_SaveTables)->Unit(benchmark::kMicrosecond);
 
-// The floor: the same bytes written atomically once and hashed twice.
-void BM_WriteAndHashTwice(benchmark::State& state) {
-    Store();
-    auto bytes = *eng::ReadWholeFile(G::D->MainPath());
-    fs::path f = Store().dir / "floor.bin";
-    for (auto _ : state) {
-        eng::WriteFileAtomic(f, bytes);
-        benchmark::DoNotOptimize(eng::crypto::Md5HexUpper(bytes));
-        benchmark::DoNotOptimize(eng::crypto::Md5HexUpper(bytes));
-    }
+void BM_DurablePairFloor(benchmark::State& state) {
+    BenchStore store;
+    BenchStore::Floor floor(store);
+    for (auto _ : state) floor();
 }
-BENCHMARK(BM_WriteAndHashTwice)->Unit(benchmark::kMicrosecond);
-
-// What any durable save of the pair costs at least: both files written atomically.
-void BM_WritePairAndHashTwice(benchmark::State& state) {
-    Store();
-    auto bytes = *eng::ReadWholeFile(G::D->MainPath());
-    auto hash = *eng::ReadWholeFile(G::D->IntegrityPath());
-    fs::path f = Store().dir / "floor.bin", h = Store().dir / "floor-hash.bin";
-    for (auto _ : state) {
-        eng::WriteFileAtomic(h, hash);
-        eng::WriteFileAtomic(f, bytes);
-        benchmark::DoNotOptimize(eng::crypto::Md5HexUpper(bytes));
-        benchmark::DoNotOptimize(eng::crypto::Md5HexUpper(bytes));
-    }
-}
-BENCHMARK(BM_WritePairAndHashTwice)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DurablePairFloor)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadTables(benchmark::State& state) {
-    Store();
+    BenchStore store;
     for (auto _ : state) G::D->LoadTables();
     state.counters["items"] = static_cast<double>(G::Items.size());
 }
 BENCHMARK(BM_LoadTables)->Unit(benchmark::kMicrosecond);
+
+bench::GoalRegistration saveGoal{{"SaveTables / durable pair floor", "x (median of paired rounds)", 1.25, false,
+                                  [](int rounds) {
+                                      BenchStore store;
+                                      BenchStore::Floor floor(store);
+                                      return bench::PairedRatio(
+                                          rounds,
+                                          [&] {
+                                              store.Play();
+                                              G::D->SaveTables();
+                                          },
+                                          floor);
+                                  }}};
 
 }  // namespace

@@ -13,7 +13,12 @@ using nlohmann::json;
 
 namespace {
 App* gCurrent = nullptr;
+
+int64_t SystemMicros() {
+    namespace ch = std::chrono;
+    return ch::duration_cast<ch::microseconds>(ch::system_clock::now().time_since_epoch()).count();
 }
+}  // namespace
 
 App* App::Current() { return gCurrent; }
 
@@ -39,6 +44,7 @@ void App::Start() {
     if (started_) return;
     previous_ = gCurrent == this ? previous_ : gCurrent;
     gCurrent = this;
+    clockStart_ = options_.clockStartMicros ? *options_.clockStartMicros : SystemMicros();
     options_.folders.Create();
     if (options_.logToFile) SetLogFile(options_.folders.data / "tavrinhollow.log");
     if (options_.seed) Random::Instance().Seed(*options_.seed);
@@ -113,8 +119,19 @@ void App::DoReload() {
 }
 
 void App::QueueInput(json input) {
-    std::lock_guard<std::mutex> lock(inputMutex_);
-    inputs_.push_back(std::move(input));
+    {
+        std::lock_guard<std::mutex> lock(inputMutex_);
+        inputs_.push_back(std::move(input));
+    }
+    WakeUp();
+}
+
+void App::WakeUp() {
+    {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        woken_ = true;
+    }
+    wakeCv_.notify_one();
 }
 
 void App::DrainInputs() {
@@ -150,6 +167,11 @@ std::string App::ApplyInput(const json& input) {
         }
     });
     return err;
+}
+
+int64_t App::NowMicros() const {
+    if (options_.realClock) return SystemMicros();
+    return clockStart_ + static_cast<int64_t>(time_ * 1e6);
 }
 
 void App::Frame(float dt) { FrameWithInput(json(), dt); }
@@ -189,18 +211,25 @@ void App::Advance(float seconds) {
     } while (Running() && time_ + 1e-6 < target);
 }
 
-void App::RunRealTime(const std::function<bool()>& keepGoing) {
+void App::RunRealTime(const std::function<bool()>& keepGoing, const std::function<void()>& beforeFrame) {
     using clock = std::chrono::steady_clock;
     const auto period = std::chrono::microseconds(1000000 / kFramesPerSecond);
     auto last = clock::now();
     auto next = last + period;
     while (Running() && (!keepGoing || keepGoing())) {
-        std::this_thread::sleep_until(next);
+        {
+            std::unique_lock<std::mutex> lock(wakeMutex_);
+            wakeCv_.wait_until(lock, next, [&] { return woken_; });
+            woken_ = false;
+        }
+        if (beforeFrame) beforeFrame();
         auto now = clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
-        next += period;
-        if (next < now) next = now + period;  // fell behind: do not rush to catch up
+        if (now >= next) {
+            next += period;
+            if (next < now) next = now + period;  // fell behind: do not rush to catch up
+        }
         Frame(dt);
     }
 }

@@ -7,6 +7,7 @@
 //   app.Start();              // scene built, controller's OnStart run
 //   app.Advance(0.5f);        // 15 frames at 30 per second on the virtual clock
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -55,6 +56,10 @@ struct AppOptions {
     std::optional<uint64_t> seed;  // random seed
     std::string deviceLanguage;   // overrides the system's language ("" = the system's)
     bool keysAsTexts = false;     // every text is its key (tests)
+    // The wall clock the game reads: the system's (the game binary), or virtual (driver and
+    // tests): the start time plus the game time, so an hour of play passes in milliseconds.
+    bool realClock = false;
+    std::optional<int64_t> clockStartMicros;  // virtual clock at start ("" = the system's then)
 };
 
 class App {
@@ -80,12 +85,19 @@ public:
     std::string FrameWithInput(const nlohmann::json& input, float dt = kFrameSeconds);
     // Frames of 1/30 s until at least `seconds` of game time passed (at least one frame).
     void Advance(float seconds);
-    // Runs frames in real time until the run ends or `keepGoing` returns false.
-    void RunRealTime(const std::function<bool()>& keepGoing);
+    // Runs frames in real time until the run ends or `keepGoing` (asked after each frame)
+    // returns false. `beforeFrame` runs before each frame (e.g. to queue the page's inputs). A
+    // WakeUp or a queued input ends the wait at once: its frame starts without waiting out the
+    // rest of the frame time, and the next frame keeps the beat.
+    void RunRealTime(const std::function<bool()>& keepGoing, const std::function<void()>& beforeFrame = {});
+    // Ends RunRealTime's current wait (any thread).
+    void WakeUp();
 
     // Game time: the sum of every frame's elapsed time.
     double Time() const { return time_; }
     int64_t FrameCount() const { return frames_; }
+    // Microseconds since 1970 (UTC) on the clock the options chose.
+    int64_t NowMicros() const;
 
     bool Running() const { return started_ && !ended_; }
     bool Stopped() const { return stopped_; }          // ended by a fatal stop
@@ -144,6 +156,7 @@ private:
     std::unique_ptr<Controller> controller_;
     Routines routines_;
     double time_ = 0;
+    int64_t clockStart_ = 0;
     int64_t frames_ = 0;
     bool started_ = false, ended_ = false, stopped_ = false, quit_ = false;
     bool reloadRequested_ = false, sceneReplaced_ = false;
@@ -151,6 +164,9 @@ private:
     FieldReader fieldReader_;
     std::mutex inputMutex_;
     std::deque<nlohmann::json> inputs_;
+    std::mutex wakeMutex_;
+    std::condition_variable wakeCv_;
+    bool woken_ = false;
     App* previous_ = nullptr;
 };
 

@@ -35,7 +35,18 @@ private:
     int fd_;
 };
 
+FileStepWatcher& Watcher() {
+    static FileStepWatcher w;
+    return w;
+}
+
+void Note(std::string_view step, const fs::path& path) {
+    if (Watcher()) Watcher()(step, path);
+}
+
 }  // namespace
+
+void WatchFileSteps(FileStepWatcher watcher) { Watcher() = std::move(watcher); }
 
 bool FileExists(const fs::path& file) {
     std::error_code ec;
@@ -79,6 +90,7 @@ void WriteAndFlush(const fs::path& file, std::span<const uint8_t> bytes) {
         }
         done += static_cast<size_t>(n);
     }
+    Note("sync", file);
     if (::fsync(fd.Get()) != 0) {
         std::string why = Why("cannot flush", file);
         ::unlink(file.c_str());
@@ -97,17 +109,28 @@ void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> bytes) {
     fs::path tmp = file;
     tmp += ".tmp";
     WriteAndFlush(tmp, bytes);
+    Note("rename", file);
     if (::rename(tmp.c_str(), file.c_str()) != 0) {
         std::string why = Why("cannot replace", file);
         ::unlink(tmp.c_str());
         throw FileError(why);
     }
+    SyncFolder(file.parent_path());
 }
 
 void WriteFileDurable(const fs::path& file, std::span<const uint8_t> bytes) { WriteAndFlush(file, bytes); }
 
 void RenameFile(const fs::path& from, const fs::path& to) {
+    Note("rename", to);
     if (::rename(from.c_str(), to.c_str()) != 0) throw FileError(Why("cannot rename", from));
+}
+
+void SyncFolder(const fs::path& folder) {
+    const fs::path dir = folder.empty() ? fs::path(".") : folder;
+    Note("sync-folder", dir);
+    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() < 0) throw FileError(Why("cannot open folder", dir));
+    if (::fsync(fd.Get()) != 0) throw FileError(Why("cannot flush folder", dir));
 }
 
 bool RemoveFileIfPresent(const fs::path& file) {

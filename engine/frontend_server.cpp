@@ -266,6 +266,7 @@ void FrontendServer::Route() {
         if (stopping_) return Refuse(res, 503, "The game is stopping");
         if (inputs_.size() >= options_.maxQueuedInputs) return Refuse(res, 503, "Busy, try again");
         inputs_.push_back(std::move(msg));
+        if (inputListener_) inputListener_();
         res.status = 204;
     });
 
@@ -334,6 +335,11 @@ std::vector<nlohmann::json> FrontendServer::TakeInputs() {
                                     std::make_move_iterator(inputs_.end()));
     inputs_.clear();
     return out;
+}
+
+void FrontendServer::SetInputListener(std::function<void()> listener) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inputListener_ = std::move(listener);
 }
 
 bool FrontendServer::WantsSnapshot() {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -76,6 +77,8 @@ public:
 
     // Inputs posted since the last call, in the order they arrived.
     std::vector<nlohmann::json> TakeInputs();
+    // Called (on an HTTP thread) each time an input has been queued; empty to stop.
+    void SetInputListener(std::function<void()> listener);
     // True when a page connected and waits for the whole scene.
     bool WantsSnapshot();
     // Delivers a snapshot to the waiting pages (or to every page, after a reload), followed by
@@ -115,6 +118,7 @@ private:
     std::condition_variable drained_;
     std::vector<std::shared_ptr<Page>> pages_;
     std::deque<nlohmann::json> inputs_;
+    std::function<void()> inputListener_;
     bool stopping_ = false;
     std::size_t bytesQueued_ = 0;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <unordered_map>
 
 #include "engine/atomic_file.h"
 #include "engine/crypto.h"
@@ -58,11 +59,17 @@ std::string Text(std::span<const uint8_t> b) { return std::string(reinterpret_ca
 struct KeyIv {
     std::array<uint8_t, 16> key;
     std::array<uint8_t, 16> iv;
+    std::array<uint8_t, 32> Both() const {
+        std::array<uint8_t, 32> b{};
+        std::memcpy(b.data(), key.data(), 16);
+        std::memcpy(b.data() + 16, iv.data(), 16);
+        return b;
+    }
 };
 
 // Key from the password alone, IV from the password and the tag: deterministic bytes, and equal
 // values under different tags still encrypt differently.
-KeyIv Derive(std::string_view password, std::string_view tag) {
+KeyIv DeriveNow(std::string_view password, std::string_view tag) {
     std::string k = "tag-store key";
     k.push_back('\0');
     k.append(password);
@@ -77,6 +84,18 @@ KeyIv Derive(std::string_view password, std::string_view tag) {
     std::memcpy(out.key.data(), dk.data(), 16);
     std::memcpy(out.iv.data(), dv.data(), 16);
     return out;
+}
+
+// A save derives the same few keys every time: remember them (per thread, a bounded number).
+KeyIv Derive(std::string_view password, std::string_view tag) {
+    thread_local std::unordered_map<std::string, KeyIv> known;
+    std::string id;
+    id.reserve(password.size() + 1 + tag.size());
+    id.append(password).push_back('\0');
+    id.append(tag);
+    if (auto it = known.find(id); it != known.end()) return it->second;
+    if (known.size() >= 512) known.clear();
+    return known.emplace(std::move(id), DeriveNow(password, tag)).first->second;
 }
 
 uint32_t Check(std::span<const uint8_t> plain) {
@@ -288,18 +307,25 @@ void TagStore::Put(std::string_view tag, TagKind kind, std::span<const uint8_t> 
     if (tag.empty() || tag.size() > kMaxTagLen) throw StoreError("tag name must have 1 to 255 bytes");
     if (plain.size() > kMaxFileBytes) throw StoreError("value of tag " + std::string(tag) + " is too large");
     KeyIv k = Derive(password, tag);
+    const auto sealed = k.Both();
+    Entry* old = nullptr;
+    for (auto& o : entries_)
+        if (o.tag == tag) old = &o;
+    if (old && old->kind == kind && old->plain && old->sealedWith == sealed &&
+        std::equal(old->plain->begin(), old->plain->end(), plain.begin(), plain.end()))
+        return;
     Entry e;
     e.tag = std::string(tag);
     e.kind = kind;
     e.plainLen = static_cast<uint32_t>(plain.size());
     e.check = Check(plain);
     e.cipher = crypto::AesCbcEncryptZeroPad(k.key, k.iv, plain);
+    e.plain.emplace(plain.begin(), plain.end());
+    e.sealedWith = sealed;
     // A tag keeps its place in the file; a new tag goes last.
-    for (auto& old : entries_) {
-        if (old.tag == tag) {
-            old = std::move(e);
-            return;
-        }
+    if (old) {
+        *old = std::move(e);
+        return;
     }
     if (entries_.size() >= kMaxTags) throw StoreError(name_ + " has too many tags");
     entries_.push_back(std::move(e));
@@ -310,6 +336,7 @@ std::optional<Bytes> TagStore::Plain(std::string_view tag, TagKind kind, std::st
     if (!e) return std::nullopt;
     if (e->kind != kind) throw StoreError("tag " + std::string(tag) + " of " + name_ + " holds another kind");
     KeyIv k = Derive(password, tag);
+    if (e->plain && e->sealedWith == k.Both()) return e->plain;
     auto plain = crypto::AesCbcDecryptKeepZeros(k.key, k.iv, e->cipher);
     if (!plain || plain->size() < e->plainLen) throw StoreError("tag " + std::string(tag) + " of " + name_ + " cannot be decrypted");
     // Anything after the value in the last block is padding and must be zero.
@@ -317,6 +344,8 @@ std::optional<Bytes> TagStore::Plain(std::string_view tag, TagKind kind, std::st
         if ((*plain)[i] != 0) throw StoreError("tag " + std::string(tag) + " of " + name_ + " cannot be decrypted");
     plain->resize(e->plainLen);
     if (Check(*plain) != e->check) throw StoreError("tag " + std::string(tag) + " of " + name_ + " cannot be decrypted");
+    e->plain = *plain;
+    e->sealedWith = k.Both();
     return plain;
 }
 

@@ -7,6 +7,7 @@
 // tag), so saving unchanged values leaves a file unchanged. Every length and count read from a
 // file is checked against the bytes that remain: a damaged file raises StoreError, never an
 // over-read or an unbounded allocation.
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
@@ -179,6 +180,10 @@ private:
         uint32_t plainLen;
         uint32_t check;
         Bytes cipher;
+        // The value as last set or read, and the key and IV it is under: setting the same value
+        // again keeps the cipher instead of encrypting and checking it anew.
+        mutable std::optional<Bytes> plain;
+        mutable std::array<uint8_t, 32> sealedWith{};
     };
 
     void Put(std::string_view tag, TagKind kind, std::span<const uint8_t> plain, std::string_view password);

@@ -3,8 +3,6 @@
 #include "game/shell/game_controller.h"
 
 // ---- rewards ----
-// Achievement checks.
-void GameControllerCore::CheckAh(int) {}
 // The collection's first-owned marks.
 void GameControllerCore::CheckIsNewManualItem(int) {}
 // Missions: progress hooks and handing out new ones.
@@ -24,12 +22,8 @@ void GameControllerCore::ADShowInterstitial() {}
 // The unattended-play question.
 void GameControllerCore::ShowAntiRobotPanel() {}
 // Tower, dungeon and expedition stages: panels and stage entries (refused).
-void GameControllerCore::UpdateTowerPanel() {}
-bool GameControllerCore::OnClickEnterButton(int) { return false; }
-bool GameControllerCore::OnClickNextTowerButton() { return false; }
 bool GameControllerCore::OnClickEnterExpeditionButton(int) { return false; }
 bool GameControllerCore::OnClickEnterExpeditionBossButton(int) { return false; }
-void GameControllerCore::UpdateDungeonPanel() {}
 void GameControllerCore::UpdateExpeditionPanel() {}
 // Server requests.
 void GameControllerCore::HttpPost(int, const nlohmann::json&) {}

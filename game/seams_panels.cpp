@@ -3,8 +3,6 @@
 #include "game/shell/game_controller.h"
 
 // ---- panels ----
-// Filled in by the dungeons: the entry tickets shown on the dungeon panel.
-void GameControllerCore::UpdateDungeonPanelTickCount() {}
 // Filled in by the expeditions: the entry tickets shown on the expedition panel.
 void GameControllerCore::UpdateExpeditionPanelTickCount() {}
 // Filled in by role enhance: the panel's stats and prices.

@@ -9,13 +9,10 @@ void GameControllerCore::OnStartRolePanel() {}
 // Filled in by the enhance panel.
 void GameControllerCore::OnStartEnhancePanel() {}
 // Filled in by the dungeon, tower and expedition stages.
-void GameControllerCore::OnStartDungeonPanel() {}
-void GameControllerCore::OnStartTowerPanel() {}
 void GameControllerCore::OnStartExpeditionPanel() {}
 // Filled in by the shop.
 void GameControllerCore::OnStartShopPanel() {}
 // Filled in by achievements and missions.
-void GameControllerCore::OnStartAhPanel() {}
 void GameControllerCore::OnStartMissionPanel() {}
 // Filled in by the books and role enhance.
 void GameControllerCore::OnStartBookPanel() {}

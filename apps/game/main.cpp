@@ -13,6 +13,7 @@
 #include "apps/common/launch.h"
 #include "engine/app.h"
 #include "engine/frontend_server.h"
+#include "engine/page_loop.h"
 #include "engine/log.h"
 
 namespace {
@@ -20,25 +21,6 @@ namespace {
 std::atomic<bool> gCloseRequested{false};
 
 void OnCloseSignal(int) { gCloseRequested = true; }
-
-// Hands the page what changed in the last frame, and the whole scene to pages that just came.
-void Publish(eng::App& app, eng::FrontendServer& server, eng::AudioMemory& audio) {
-    if (auto msg = app.TakeChanges()) {
-        if ((*msg)["type"] == "scene") {
-            server.SendSnapshot(msg->dump(), /*toEveryPage=*/true);
-        } else {
-            audio.Observe(*msg);
-            server.SendChanges(msg->dump());
-        }
-    }
-    if (server.WantsSnapshot()) {
-        nlohmann::json snapshot = app.Snapshot();
-        nlohmann::json ops = audio.Ops();
-        std::string follow;
-        if (!ops.empty()) follow = nlohmann::json{{"type", "changes"}, {"seq", snapshot["seq"]}, {"ops", ops}}.dump();
-        server.SendSnapshot(snapshot.dump(), /*toEveryPage=*/false, follow);
-    }
-}
 
 }  // namespace
 
@@ -56,6 +38,7 @@ int main(int argc, char** argv) {
 
     demo::Setup setup = ChooseSetup(flags);
     eng::AppOptions options = MakeAppOptions(flags, setup);
+    options.realClock = true;  // the game's "now" is the device's clock
 
     eng::FrontendServerOptions serverOptions;
     serverOptions.port = port;
@@ -87,12 +70,7 @@ int main(int argc, char** argv) {
 
     std::cout << server->Address() << std::endl;
 
-    eng::AudioMemory audio;
-    app.RunRealTime([&] {
-        Publish(app, *server, audio);
-        for (auto& input : server->TakeInputs()) app.QueueInput(std::move(input));
-        return !gCloseRequested.load();
-    });
+    eng::RunForPage(app, *server, [] { return !gCloseRequested.load(); });
     // Closing the window or the terminal ends the run as quitting does.
     if (app.Running()) app.Shutdown();
 

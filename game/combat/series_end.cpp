@@ -13,20 +13,15 @@
 #include "game/save/db_controller.h"
 #include "game/shell/custom_audio.h"
 #include "game/combat/reward_lookups.h"
+#include "game/combat/stage_panels.h"
 #include "game/shell/game_controller.h"
 
 using rewards::ColorRate;
 using rewards::Draw;
 using rewards::FindItem;
+using stages::ToggleOn;
 
 namespace {
-
-bool ToggleOn(eng::Node* panel, std::string_view path) {
-    if (!panel) return false;
-    eng::Node* n = panel->TryFind(path);
-    auto* t = n ? n->Get<eng::Toggle>() : nullptr;
-    return t && t->IsOn();
-}
 
 // The item pair of a cleared tower floor; none below floor 5.
 std::array<int, 2> TowerPair(int floor) {

@@ -1,5 +1,6 @@
 #include "game/data/g.h"
 
+#include "engine/app.h"
 #include "engine/localizer.h"
 
 #include <chrono>
@@ -10,10 +11,13 @@
 #include "game/data/numbers.h"
 #include "game/model/character.h"
 
+// The engine's clock when a game runs (virtual in the driver and tests), else the system's.
 DateTime DateTime::Now() {
     namespace ch = std::chrono;
+    const eng::App* app = eng::App::Current();
     int64_t sinceEpoch =
-        ch::duration_cast<ch::microseconds>(ch::system_clock::now().time_since_epoch()).count();
+        app ? app->NowMicros()
+            : ch::duration_cast<ch::microseconds>(ch::system_clock::now().time_since_epoch()).count();
     std::time_t t = static_cast<std::time_t>(sinceEpoch / 1000000);
     std::tm local{};
     localtime_r(&t, &local);

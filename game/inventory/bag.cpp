@@ -36,7 +36,7 @@ void SetCountText(eng::Node* row, int count) {
 
 // Equipment rows the player sees. A row already removed this frame no longer counts, so a
 // sort or a removal followed by an add in the same frame does not refuse a free row.
-int GameControllerCore::EquipmentRowCount() {
+int GameControllerCore::PacketEquipmentRows() {
     if (eng::Node* content = ListContent(equipmentScrollView)) {
         int n = 0;
         for (const auto& row : content->Children())
@@ -82,7 +82,7 @@ void GameControllerCore::PacketAddItem(const std::shared_ptr<Item>& item) {
     const bool isProp = info.type == "p";
 
     if (!isProp) {
-        const int n = EquipmentRowCount();
+        const int n = PacketEquipmentRows();
         if (n >= c.PacketLimit) {
             DisplayToast(L("beibaoyimanwufa"));
             return;

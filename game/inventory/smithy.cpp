@@ -159,7 +159,7 @@ void GameControllerCore::OnClickSmithyMakeButton() {
             return;
         }
     // Equipment needs a free row before anything is paid for it.
-    if (info.type != "p" && EquipmentRowCount() >= G::COMMON->PacketLimit) {
+    if (info.type != "p" && PacketEquipmentRows() >= G::COMMON->PacketLimit) {
         DisplayToast(L("beibaoyimanwufa"));
         return;
     }

@@ -68,7 +68,7 @@ void GameControllerCore::OpenChest(int count) {
     std::shared_ptr<Item> stack = PacketGetItem(chest->chestId);
     if (!stack || stack->mCount < count) return;
     // One free row per chest, so no drawn item is refused afterwards.
-    if (G::COMMON->PacketLimit - EquipmentRowCount() < count) {
+    if (G::COMMON->PacketLimit - PacketEquipmentRows() < count) {
         DisplayToast(L("beibaoyimanwufa"));
         return;
     }

@@ -1,6 +1,7 @@
 #include "game/save/db_controller.h"
 
 #include <random>
+#include <sys/stat.h>
 
 #include "engine/atomic_file.h"
 #include "engine/crypto.h"
@@ -91,14 +92,28 @@ bool DbController::IfFirstPlay() const { return !eng::FileExists(MainPath()); }
 
 // ---------------------------------------------------------------- integrity
 
-std::optional<eng::Bytes> DbController::MatchingMainBytes() {
+std::optional<DbController::FileStamp> DbController::StampOf(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+    FileStamp f;
+    f.dev = static_cast<uint64_t>(st.st_dev);
+    f.ino = static_cast<uint64_t>(st.st_ino);
+    f.size = static_cast<uint64_t>(st.st_size);
+    f.mtimeNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+    f.ctimeNs = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+    return f;
+}
+
+std::optional<eng::Bytes> DbController::MatchingMainBytes(eng::TagStore* integrityOut) {
     auto main = eng::ReadWholeFile(MainPath());
     if (!main) return std::nullopt;
     std::string stored;
     try {
-        auto integrity = eng::TagStore::Open(IntegrityPath()).GetString(kIntegrityTag, encryptStr);
-        if (!integrity) return std::nullopt;
-        stored = *integrity;
+        auto integrity = eng::TagStore::Open(IntegrityPath());
+        auto hash = integrity.GetString(kIntegrityTag, encryptStr);
+        if (!hash) return std::nullopt;
+        stored = *hash;
+        if (integrityOut) *integrityOut = std::move(integrity);
     } catch (const eng::StoreError&) {
         return std::nullopt;  // an unreadable integrity file is a mismatch
     }
@@ -109,6 +124,7 @@ std::optional<eng::Bytes> DbController::MatchingMainBytes() {
 void DbController::FinishInterruptedSave() {
     fs::path pending = PendingIntegrityPath();
     if (!eng::FileExists(pending)) return;
+    verified_.reset();
     bool matches = false;
     try {
         auto hash = eng::TagStore::Open(pending).GetString(kIntegrityTag, encryptStr);
@@ -120,6 +136,7 @@ void DbController::FinishInterruptedSave() {
     try {
         if (matches) {
             eng::RenameFile(pending, IntegrityPath());
+            eng::SyncFolder(SaveFolders::persistentData);
             eng::Log("save store: finished an interrupted save");
         } else {
             eng::RemoveFileIfPresent(pending);
@@ -130,22 +147,35 @@ void DbController::FinishInterruptedSave() {
     }
 }
 
+bool DbController::PairUnchanged(const std::optional<FileStamp>& main, const std::optional<FileStamp>& integrity) const {
+    return verified_ && main && integrity && verified_->main == *main && verified_->integrity == *integrity;
+}
+
 bool DbController::CheckIntegrity() {
     FinishInterruptedSave();
+    if (PairUnchanged(StampOf(MainPath()), StampOf(IntegrityPath()))) return true;
     if (MatchingMainBytes()) return true;
     G::Freeze(kTampered);
 }
 
-eng::TagStore DbController::VerifiedMain() {
+const eng::TagStore& DbController::VerifiedMain() {
     FinishInterruptedSave();
-    auto main = MatchingMainBytes();
+    // Stamped before reading: a change made while the files are read shows at the next check.
+    auto mainStamp = StampOf(MainPath());
+    auto integrityStamp = StampOf(IntegrityPath());
+    if (PairUnchanged(mainStamp, integrityStamp)) return verified_->mainStore;
+    verified_.reset();
+    eng::TagStore integrity;
+    auto main = MatchingMainBytes(&integrity);
     if (!main) G::Freeze(kTampered);
     try {
-        return eng::TagStore::FromBytes(*main, dbName);
+        verified_ = VerifiedPair{mainStamp.value_or(FileStamp{}), integrityStamp.value_or(FileStamp{}),
+                                 eng::TagStore::FromBytes(*main, dbName), std::move(integrity)};
     } catch (const eng::StoreError& e) {
         eng::Log(std::string("save store: ") + e.what());
         G::Freeze(kTampered);
     }
+    return verified_->mainStore;
 }
 
 eng::TagStore DbController::OpenMainOrStop() const {
@@ -178,37 +208,56 @@ void DbController::SaveIntegrity() {
     }
 }
 
-void DbController::CommitPair(const eng::TagStore& main) {
+void DbController::CommitPair(eng::TagStore main) {
     eng::Bytes bytes = main.ToBytes();
     eng::TagStore integrity;
-    try {
-        integrity = eng::TagStore::Open(IntegrityPath());
-    } catch (const eng::StoreError&) {
-        integrity = eng::TagStore();
+    if (verified_ && StampOf(IntegrityPath()) == verified_->integrity) {
+        integrity = std::move(verified_->integrityStore);
+    } else {
+        try {
+            integrity = eng::TagStore::Open(IntegrityPath());
+        } catch (const eng::StoreError&) {
+            integrity = eng::TagStore();
+        }
     }
+    verified_.reset();  // the pair on disk is about to change
     integrity.SetString(kIntegrityTag, G::Md5Sum(bytes), encryptStr);
+    fs::path staged = MainPath();
+    staged += ".tmp";
     try {
         // A torn pending file is harmless: it is used only when its hash matches the main file.
         eng::WriteFileDurable(PendingIntegrityPath(), integrity.ToBytes());
+        eng::WriteFileDurable(staged, bytes);
+        // The pending hash must be on the disk before the main file can be.
+        eng::SyncFolder(SaveFolders::persistentData);
     } catch (const eng::FileError& e) {
         // Nothing replaced yet: the old pair stays whole.
         eng::Log(std::string("save failed: ") + e.what());
         eng::RemoveFileIfPresent(PendingIntegrityPath());
+        eng::RemoveFileIfPresent(staged);
         return;
     }
     try {
-        eng::WriteFileAtomic(MainPath(), bytes);
+        eng::RenameFile(staged, MainPath());
     } catch (const eng::FileError& e) {
         eng::Log(std::string("save failed: ") + e.what());
         eng::RemoveFileIfPresent(PendingIntegrityPath());
+        eng::RemoveFileIfPresent(staged);
         return;
     }
     try {
+        // From here the save survives a power cut: the next check finishes it from the pending
+        // file if the last rename is lost.
+        eng::SyncFolder(SaveFolders::persistentData);
         eng::RenameFile(PendingIntegrityPath(), IntegrityPath());
     } catch (const eng::FileError& e) {
         // The next check completes the pair from the pending file.
         eng::Log(std::string("save failed: ") + e.what());
+        return;
     }
+    auto mainStamp = StampOf(MainPath());
+    auto integrityStamp = StampOf(IntegrityPath());
+    if (mainStamp && integrityStamp) verified_ = VerifiedPair{*mainStamp, *integrityStamp, std::move(main), std::move(integrity)};
 }
 
 void DbController::CommitMainOnly(const eng::TagStore& main) {
@@ -223,6 +272,7 @@ void DbController::RecordFatalError(const std::string& message) {
     if (encryptStr.empty() || !eng::FileExists(MainPath())) return;
     // Never recreate a missing integrity file or rehash a changed main file.
     FinishInterruptedSave();
+    verified_.reset();
     auto matching = MatchingMainBytes();
     auto bytes = matching ? matching : eng::ReadWholeFile(MainPath());
     if (!bytes) return;
@@ -234,7 +284,7 @@ void DbController::RecordFatalError(const std::string& message) {
     }
     main.SetString("error", message, encryptStr);
     if (matching)
-        CommitPair(main);
+        CommitPair(std::move(main));
     else
         CommitMainOnly(main);
 }
@@ -245,18 +295,18 @@ void DbController::Save(const std::string& tag, const std::string& data) {
     if (FatalStopUnderWay()) return;
     eng::TagStore main = VerifiedMain();
     main.SetString(tag, data, encryptStr);
-    CommitPair(main);
+    CommitPair(std::move(main));
 }
 
 void DbController::Save(const std::string& tag, int data) {
     if (FatalStopUnderWay()) return;
     eng::TagStore main = VerifiedMain();
     main.SetInt(tag, data, encryptStr);
-    CommitPair(main);
+    CommitPair(std::move(main));
 }
 
 std::string DbController::LoadString(const std::string& tag) {
-    eng::TagStore main = VerifiedMain();
+    const eng::TagStore& main = VerifiedMain();
     try {
         return main.GetString(tag, encryptStr).value_or("");
     } catch (const eng::StoreError& e) {
@@ -266,7 +316,7 @@ std::string DbController::LoadString(const std::string& tag) {
 }
 
 int DbController::LoadInt(const std::string& tag) {
-    eng::TagStore main = VerifiedMain();
+    const eng::TagStore& main = VerifiedMain();
     try {
         return main.GetInt(tag, encryptStr).value_or(0);
     } catch (const eng::StoreError& e) {
@@ -279,7 +329,7 @@ int DbController::LoadInt(const std::string& tag) {
 
 void DbController::FixTables() {
     // One check: the version is read from the store that has just passed it.
-    eng::TagStore main = VerifiedMain();
+    const eng::TagStore& main = VerifiedMain();
     int v = 0;
     try {
         v = main.GetInt("version", encryptStr).value_or(0);
@@ -294,6 +344,7 @@ void DbController::FixTables() {
 }
 
 void DbController::CopyDb() {
+    verified_.reset();
     std::error_code ec;
     fs::create_directories(SaveFolders::persistentData, ec);
     const fs::path from = SaveFolders::InitialPair();
@@ -324,6 +375,7 @@ void DbController::CopyDb() {
     if (staged && mainCopied) {
         try {
             eng::RenameFile(PendingIntegrityPath(), IntegrityPath());
+            eng::SyncFolder(SaveFolders::persistentData);
             integrityCopied = true;
         } catch (const eng::FileError& e) {
             eng::Log(std::string("save store: ") + e.what());
@@ -365,6 +417,7 @@ void DbController::CreatTables() {
     BatchGuard guard{batch_};
     SaveEveryTable();
     eng::TagStore& m = *batch_;
+    verified_.reset();
     m.SetString("language", "en", encryptStr);
     m.SetInt("music", 1, encryptStr);
     m.SetInt("effect", 1, encryptStr);
@@ -375,7 +428,7 @@ void DbController::CreatTables() {
     m.SetInt("interstitial", 0, encryptStr);
     m.SetInt("version", 2, encryptStr);
     m.SetInt("firstGame", 1, encryptStr);
-    CommitPair(m);
+    CommitPair(std::move(m));
 }
 
 // ---------------------------------------------------------------- full load and save
@@ -435,7 +488,7 @@ void DbController::SaveTables() {
     batch_ = VerifiedMain();
     BatchGuard guard{batch_};
     SaveEveryTable();
-    CommitPair(*batch_);
+    CommitPair(std::move(*batch_));
 }
 
 

@@ -133,16 +133,32 @@ public:
     std::filesystem::path PendingIntegrityPath() const;
 
 private:
-    // The main file's bytes when they match the stored hash.
-    std::optional<eng::Bytes> MatchingMainBytes();
+    // What a file on disk was when it was last read or written here: a change by anyone else
+    // (a new inode, size, or modification or status-change time) tells it apart.
+    struct FileStamp {
+        uint64_t dev = 0, ino = 0, size = 0;
+        int64_t mtimeNs = 0, ctimeNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static std::optional<FileStamp> StampOf(const std::filesystem::path& file);
+    bool PairUnchanged(const std::optional<FileStamp>& main, const std::optional<FileStamp>& integrity) const;
+    // The pair as this process last verified or wrote it, parsed.
+    struct VerifiedPair {
+        FileStamp main, integrity;
+        eng::TagStore mainStore, integrityStore;
+    };
+
+    // The main file's bytes when they match the stored hash (integrity store in *integrity).
+    std::optional<eng::Bytes> MatchingMainBytes(eng::TagStore* integrity = nullptr);
     // Completes or discards a save that a crash interrupted after staging its hash.
     void FinishInterruptedSave();
     void SaveEveryTable();
-    // Opens the main file after a passed check, or the fatal stop when it cannot be parsed.
-    eng::TagStore VerifiedMain();
+    // The main file after a passed check, or the fatal stop when it cannot be parsed. The check
+    // reads the disk only when the pair is not the one last verified or written here.
+    const eng::TagStore& VerifiedMain();
     eng::TagStore OpenMainOrStop() const;
     // Writes the main file and its new hash as a pair (staged, see above).
-    void CommitPair(const eng::TagStore& main);
+    void CommitPair(eng::TagStore main);
     // Writes the main file alone (the per-table saves outside a full save).
     void CommitMainOnly(const eng::TagStore& main);
     template <class F>
@@ -151,4 +167,5 @@ private:
     void LoadOneTable(F&& get);
 
     std::optional<eng::TagStore> batch_;  // the main file while a full load or save runs
+    std::optional<VerifiedPair> verified_;
 };

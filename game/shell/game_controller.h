@@ -127,7 +127,6 @@ public:
     void OnStartDungeonPanel();
     void OnStartTowerPanel();
     void OnStartShopPanel();
-    void OnStartAhPanel();
     void OnStartMissionPanel();
     void OnStartBookPanel();
     void OnStartBookEnhancePanel();
@@ -210,7 +209,6 @@ public:
     void UpdateDungeonPanelTickCount();
     void UpdateExpeditionPanelTickCount();
     void UpdateRoleEnhancePanel();
-    void UpdateMountPanel();
 
     // ---- main panel and menu (shell) ----
     void OnStartMainPanel();
@@ -263,6 +261,20 @@ public:
     // Opens a stage row's cover once the player's level allows it (bound by scene data).
     void OnClickCoverButton(const std::string& name);
 
+    // ---- dungeons, tower, expeditions, chest panel, unattended-play question (combat) ----
+    // The entry handlers, refreshes and wiring are declared with the blocks that call them.
+    void OnClickResetTowerButton();
+    void OnClickChestButton(int chestKey);
+    void OnClickChestLevelUpButton();
+    void OnClickAntiRobotButton();
+
+    // ---- mounts (progression) ----
+    // Scouts `count` beasts with food; the hunt fights the scouted list.
+    void AddMount(int count);
+    void OnClickMountAttackButton();
+    // The best mount the player's level allows, under mountPanel.
+    void UpdateMountPanel();
+
     // ---- item creation and bag (inventory) ----
     // The one weighted pick: index of the chosen weight; -1 for an empty list.
     static int ChooseByProbs(const std::vector<float>& probs);
@@ -276,14 +288,14 @@ public:
     void PacketAddItem(const std::shared_ptr<Item>& item);
     void PacketReduceItem(int itemId, int count, int id);
     std::shared_ptr<Item> PacketGetItem(int itemId);
-    // Equipment rows in the bag, the count its limit applies to.
-    int EquipmentRowCount();
     void SortPacket();
     void OnStartPacketPanel();
     void OnStartPopPanels();
     // An item widget: a copy of itemToggleP made under parent (the engine copies only under a
     // parent); the caller names it and sets its group.
     eng::Node* InitItemToggle(const std::shared_ptr<Item>& item, int panelType, eng::Node* parent);
+    // Equipment rows the bag holds (props are not counted).
+    int PacketEquipmentRows();
     eng::Node* packetPanel = nullptr;
     eng::Node* equipmentToggle = nullptr;
     eng::Node* decomposeButton = nullptr;
@@ -306,8 +318,26 @@ public:
     void GainExp(int exp);
     int GetMissionExp(int type);
 
-    // ---- later features that rewards calls: seams in game/seams.cpp (rewards) ----
+    // ---- achievements, titles and achievement gifts (progression) ----
+    // Reaches every open achievement of a counter type whose threshold is met; refreshes rows.
     void CheckAh(int type);
+    void DoneAh(int ahId);
+    // The claim of a reached achievement: diamonds and points, then titles and gifts.
+    void DoneAhPoint(int ahId);
+    std::string GetAhName(int ahId, bool isOther);
+    void AddAhTypeImage(eng::Node* ahContent, const std::string& typeStr);
+    void CheckTitle(bool isStart);
+    void UpdateAhGiftPanel();
+    void OnStartAhPanel();
+    // The row of an achievement on the panel, or null.
+    eng::Node* AhRow(int ahId);
+    // A gift row's preview widget of itemId, its count shown as "x" + count.
+    eng::Node* InitRewardToggle(eng::Node* row, int itemId, int count, float scale, float x);
+    bool PacketHasFreeEquipmentRow();
+    // A gift claim that passed its tests: the item into the bag, the row gone, the marker.
+    void ClaimGiftRow(eng::Node* row, int itemId, int count, int newType);
+
+    // ---- later features that rewards calls: seams in game/seams.cpp (rewards) ----
     void CheckIsNewManualItem(int itemId);
     void MissionCheckProp(int itemId, int count);
     void MissionCheckMount(int itemId);

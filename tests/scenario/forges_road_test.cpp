@@ -14,57 +14,16 @@
 #include "game/data/numbers.h"
 #include "game/model/character.h"
 #include "game/shell/game_controller.h"
-#include "tests/support/game_fixture.h"
+#include "tests/scenario/forges_fixture.h"
 
-using gametest::Game;
+using namespace forgetest;
 
 namespace {
 
-eng::Random& R() { return eng::Random::Instance(); }
-
-// Texts of the toasts still on screen, oldest first.
-std::vector<std::string> ToastTexts(Game& game) {
-    std::vector<std::string> out;
-    for (const auto& t : game.Find("ToastPanel")->Children())
-        if (!t->MarkedForDestroy())
-            if (auto* text = t->Get<eng::Text>("ToastText")) out.push_back(text->GetText());
-    return out;
-}
-
-int Owned(int itemId) {
-    int n = 0;
-    for (const auto& [id, item] : G::Items)
-        if (item->mItemId == itemId) n += item->mCount;
-    return n;
-}
-
-struct ForgeRoad : ::testing::Test {
-    Game game;
+struct ForgeRoad : ForgeGame {
     void SetUp() override {
-        game.StartAndLoad();
+        ForgeGame::SetUp();
         ASSERT_EQ(game.Press("MenuPanel/Buttons/MainButton"), "");
-        R().ClearForced();
-    }
-    void TearDown() override { R().ClearForced(); }
-    GameController& C() { return game.Controller(); }
-    CharacterSave& S() { return G::P->S; }
-
-    std::shared_ptr<Item> Give(int itemId, int count = 1, int star = 0, const std::string& q = "n") {
-        auto item = C().CreateItem(itemId, count, star, q);
-        C().PacketAddItem(item);
-        return item->mId > 0 ? item : C().PacketGetItem(itemId);
-    }
-    // Exactly n of a prop in the bag.
-    void Have(int itemId, int n) {
-        if (auto stack = C().PacketGetItem(itemId)) C().PacketReduceItem(itemId, stack->mCount, 0);
-        if (n > 0) Give(itemId, n);
-    }
-    // What a click on the item's bag row selects.
-    void Select(const std::shared_ptr<Item>& item) {
-        G::CS->itemId = item->mItemId;
-        G::CS->id = item->mId;
-        G::CS->itemInfo = G::ItemInfos.at(item->mItemId);
-        G::CS->item = item;
     }
     // What the popups' forge buttons do before the panel's refresh.
     void OpenPop(const char* panel) {
@@ -193,8 +152,6 @@ TEST_F(ForgeRoad, ChestsBagsSmithyAndEveryForgeKeepTheirResultsAfterARestart) {
     auto helmet = Give(400, 1, 1, "b");
     ASSERT_EQ(helmet->mStar2, "n");
     Select(helmet);
-    G::TS->itemId = helmet->mItemId;
-    G::TS->id = helmet->mId;
     OpenPop("StarPanel");
     C().UpdateStarPanel();
     EXPECT_EQ(game.Text("StarPanel/StarButton/Text"), "ShenXin");
@@ -217,8 +174,6 @@ TEST_F(ForgeRoad, ChestsBagsSmithyAndEveryForgeKeepTheirResultsAfterARestart) {
     // ---- treasure enhance of a red treasure from 0 to 5 ----
     auto treasure = Give(151);
     Select(treasure);
-    G::TS->itemId = treasure->mItemId;
-    G::TS->id = treasure->mId;
     game.Find("TDetailPanel")->SetActive(false);
     game.Find("BgButton")->SetActive(true);
     game.Find("TreasureEnhancePanel")->SetActive(true);

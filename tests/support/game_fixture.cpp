@@ -107,6 +107,15 @@ std::string Game::Text(const std::string& path) {
     return "<missing " + path + ">";
 }
 
+std::vector<std::string> Game::Toasts() {
+    std::vector<std::string> out;
+    if (eng::Node* panel = Find("ToastPanel"))
+        for (const auto& t : panel->Children())
+            if (!t->MarkedForDestroy())
+                if (auto* text = t->Get<eng::Text>("ToastText")) out.push_back(text->GetText());
+    return out;
+}
+
 bool Game::Active(const std::string& path) {
     eng::Node* n = Find(path);
     return n && n->ActiveSelf();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/app.h"
 #include "engine/log.h"
@@ -75,6 +76,8 @@ public:
 
     // The text at a path (a Text, else an InputField's value); "<missing PATH>" when neither.
     std::string Text(const std::string& path);
+    // Texts of the toasts on screen, oldest first.
+    std::vector<std::string> Toasts();
     // The object's own active flag / active in the hierarchy; false when it is missing.
     bool Active(const std::string& path);
     bool Shown(const std::string& path);

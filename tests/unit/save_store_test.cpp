@@ -111,6 +111,37 @@ TEST_F(SaveStoreTest, LoadsNeverChangeEitherFileAndTwoSavesGiveTheSameBytes) {
     EXPECT_EQ(Integrity(), onceHash);
 }
 
+TEST_F(SaveStoreTest, ASaveMakesEachStepDurableBeforeTheNextDependsOnIt) {
+    StartFresh();
+    std::vector<std::string> steps;
+    eng::WatchFileSteps([&](std::string_view step, const std::filesystem::path& p) {
+        steps.push_back(std::string(step) + " " + (step == "sync-folder" ? std::string("folder") : p.filename().string()));
+    });
+    G::P->S.mMoney += 5;
+    G::D->SaveTables();
+    eng::WatchFileSteps({});
+    // The pending hash reaches the disk before the main file is replaced, and the main file's
+    // rename before the hash that matches it.
+    const std::vector<std::string> expected = {
+        "sync Shop.db.pending",    "sync TavrinHollow.db.tmp", "sync-folder folder",
+        "rename TavrinHollow.db",  "sync-folder folder",       "rename Shop.db",
+    };
+    EXPECT_EQ(steps, expected);
+    Restart();
+    EXPECT_EQ(G::P->S.mMoney, 5);
+}
+
+TEST_F(SaveStoreTest, AChangeMadeOutsideBetweenTwoSavesOfOneRunIsStillFound) {
+    StartFresh();
+    G::D->SaveTables();
+    G::D->SaveTables();  // the second save trusts the pair the first one wrote
+    // Same size, one byte changed, written the way an editor would (a new file renamed over).
+    eng::Bytes changed = Main();
+    changed[changed.size() - 1] ^= 0x10;
+    WriteMain(changed);
+    ExpectStop([] { G::D->SaveTables(); }, kTampered);
+}
+
 TEST_F(SaveStoreTest, FatalStopRecordsOnceAndThenSavesNothing) {
     StartFresh();
     ExpectStop([] { G::Freeze("first"); }, "first");

@@ -105,6 +105,16 @@ TEST(SaveTagStore, SameContentGivesSameBytesAndATagKeepsItsPlace) {
     s.SetInt("i", -7, kPw);
     EXPECT_EQ(s.ToBytes(), a);
 
+    // A value read back and set again keeps its bytes; under another password it is sealed anew.
+    auto read = eng::TagStore::FromBytes(a);
+    EXPECT_EQ(read.GetInt("i", kPw), -7);
+    read.SetInt("i", -7, kPw);
+    EXPECT_EQ(read.ToBytes(), a);
+    read.SetInt("i", -7, "another password");
+    EXPECT_EQ(read.GetInt("i", "another password"), -7);
+    EXPECT_THROW(read.GetInt("i", kPw), eng::StoreError);
+    EXPECT_THROW(eng::TagStore::FromBytes(read.ToBytes()).GetInt("i", kPw), eng::StoreError);
+
     // The same value under two tags encrypts differently.
     eng::TagStore t;
     t.SetString("p", "same text, same length", kPw);

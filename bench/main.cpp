@@ -1,0 +1,54 @@
+// th_bench: the benchmarks' own figures, then every goal with its value and whether it holds.
+//   th_bench                 benchmarks, then the goals
+//   th_bench --goals         the goals only
+//   th_bench --smoke         every goal once in a couple of rounds (CI: it runs, nothing is judged)
+// Other flags go to the benchmark library (e.g. --benchmark_filter=Save).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/log.h"
+#include "goals.h"
+
+namespace {
+
+constexpr int kRounds = 21;
+constexpr int kSmokeRounds = 2;
+
+int RunGoals(bool smoke) {
+    std::printf("\n%-34s %12s %10s  %s\n", "goal", "value", "limit", smoke ? "(smoke: not judged)" : "holds");
+    int missed = 0;
+    for (const auto& g : bench::Goals()) {
+        double v = g.measure(smoke ? kSmokeRounds : kRounds);
+        bool holds = std::isfinite(v) && (g.atLeast ? v >= g.limit : v <= g.limit);
+        if (!holds) ++missed;
+        std::printf("%-34s %12.3f %10.3f  %s  %s\n", g.name.c_str(), v, g.limit,
+                    smoke ? "-" : (holds ? "HOLDS" : "MISSED"), g.unit.c_str());
+        std::fflush(stdout);
+    }
+    if (!smoke) std::printf("%d of %zu goals missed\n", missed, bench::Goals().size());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    eng::SetLogQuiet(true);
+    bool smoke = false, goalsOnly = false;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0) smoke = true;
+        else if (std::strcmp(argv[i], "--goals") == 0) goalsOnly = true;
+        else rest.push_back(argv[i]);
+    }
+    if (smoke || goalsOnly) return RunGoals(smoke);
+    int n = static_cast<int>(rest.size());
+    benchmark::Initialize(&n, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return RunGoals(false);
+}
