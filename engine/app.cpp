@@ -195,6 +195,7 @@ std::string App::FrameWithInput(const json& input, float dt) {
     Guard([&] { routines_.Resume(time_); });
     Guard([&] { scene_->RunDestroyTimers(); });
     Guard([&] { scene_->EndFrame(); });
+    if (options_.drainChanges) TakeChanges();
     if (ended_) return err;
     if (quit_) {
         EndRun();

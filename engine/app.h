@@ -56,6 +56,9 @@ struct AppOptions {
     std::optional<uint64_t> seed;  // random seed
     std::string deviceLanguage;   // overrides the system's language ("" = the system's)
     bool keysAsTexts = false;     // every text is its key (tests)
+    // No page takes the changes (the headless driver): each frame's change message is built
+    // and dropped at the end of the frame, as the page's loop would take it.
+    bool drainChanges = false;
     // The wall clock the game reads: the system's (the game binary), or virtual (driver and
     // tests): the start time plus the game time, so an hour of play passes in milliseconds.
     bool realClock = false;

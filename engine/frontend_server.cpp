@@ -111,7 +111,9 @@ const char* ContentType(const fs::path& p) {
     if (ext == ".svg") return "image/svg+xml";
     if (ext == ".ogg") return "audio/ogg";
     if (ext == ".mp3") return "audio/mpeg";
+    if (ext == ".wav") return "audio/wav";
     if (ext == ".woff2") return "font/woff2";
+    if (ext == ".otf") return "font/otf";
     return "application/octet-stream";
 }
 

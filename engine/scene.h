@@ -283,6 +283,8 @@ public:
     std::optional<nlohmann::json> TakeChanges();
     // An op the page must hear in order (audio, stopped).
     void PushOp(nlohmann::json op);
+    // Changed objects and queued adds, removes and ops the page has not taken yet.
+    size_t PendingChanges() const { return dirty_.size() + events_.size(); }
     // Applies a node input (press, toggle, slide, choose, type); "" on success, else why not.
     std::string ApplyInput(const nlohmann::json& input);
 

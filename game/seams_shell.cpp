@@ -4,16 +4,10 @@
 #include "game/shell/game_controller.h"
 
 // ---- shell ----
-// Filled in by the role panel.
-void GameControllerCore::OnStartRolePanel() {}
-// Filled in by the enhance panel.
-void GameControllerCore::OnStartEnhancePanel() {}
 // Filled in by the dungeon, tower and expedition stages.
 void GameControllerCore::OnStartExpeditionPanel() {}
 // Filled in by the shop.
 void GameControllerCore::OnStartShopPanel() {}
-// Filled in by achievements and missions.
-void GameControllerCore::OnStartMissionPanel() {}
 // Filled in by the books and role enhance.
 void GameControllerCore::OnStartBookPanel() {}
 void GameControllerCore::OnStartBookEnhancePanel() {}

@@ -130,6 +130,11 @@
     return p;
   }
   const urlPath = (p) => p.split('/').map(encodeURIComponent).join('/');
+  // The shipped file of a sprite path: the first extension that exists, as the game looks them up.
+  function spriteFile(path) {
+    for (const ext of ['.png', '.webp', '.jpg', '.svg']) if (media.sprites.has(path + ext)) return path + ext;
+    return null;
+  }
 
   function insertPart(e, part) {
     // Component parts come before the child nodes so that children draw over them.
@@ -162,7 +167,7 @@
       }
       const tint = cssColor(d.color, 'rgba(255,255,255,1)');
       const path = mediaPath(d.sprite);
-      const file = path ? path + '.png' : null;
+      const file = path ? spriteFile(path) : null;
       layer.replaceChildren();
       // A tint darker than white marks the object (locked features are drawn grey); a missing
       // picture lets the object's own look (a button's face) stand in for it.
@@ -428,7 +433,7 @@
   function clipUrl(clip) {
     const path = mediaPath(clip);
     if (!path) return null;
-    for (const ext of ['ogg', 'mp3']) {
+    for (const ext of ['ogg', 'mp3', 'wav']) {
       if (media.audio.has(path + '.' + ext)) return `audio/${urlPath(path)}.${ext}?${auth}`;
     }
     return null;
@@ -478,6 +483,34 @@
     stage.replaceChildren(rootEntry.el);
     document.body.dataset.seq = String(msg.seq);
     placeUnderBars();
+    holdUnderBackdrop();
+  }
+
+  // The panels of the canvas in drawing order, and the topmost shown backdrop among them.
+  const panels = () => (rootEntry ? Array.from(rootEntry.el.children).filter((c) => c.classList.contains('node')) : []);
+  function topBackdrop(kids) {
+    for (let i = kids.length - 1; i >= 0; i--) {
+      if (!kids[i].hidden && kids[i].classList.contains('backdrop')) return i;
+    }
+    return -1;
+  }
+
+  // A shown backdrop makes the pops above it modal: what is drawn beneath takes neither
+  // presses nor keyboard focus until it hides.
+  function holdUnderBackdrop() {
+    const kids = panels();
+    const top = topBackdrop(kids);
+    kids.forEach((k, i) => { k.inert = i < top; });
+  }
+
+  // Escape is the back key, except that a pop over a backdrop closes first, as a press on the
+  // backdrop beside it closes it.
+  function escapeKey() {
+    const kids = panels();
+    const top = topBackdrop(kids);
+    const backdrop = top >= 0 ? nodes.get(Number(kids[top].dataset.id)) : null;
+    if (backdrop && backdrop.c.button) send({ kind: 'press', id: backdrop.id });
+    else send({ kind: 'back' });
   }
 
   // A docked top bar pushes the full-screen siblings drawn beneath it (earlier in sibling
@@ -561,7 +594,7 @@
       else if (msg.type === 'changes') {
         for (const op of msg.ops || []) { applyOp(op); if (stopped) break; }
         document.body.dataset.seq = String(msg.seq);
-        if (!stopped) placeUnderBars();
+        if (!stopped) { placeUnderBars(); holdUnderBackdrop(); }
       }
     };
     source.onerror = () => {
@@ -575,11 +608,27 @@
     if (ev.key !== 'Escape') return;
     const t = ev.target;
     if (t instanceof HTMLInputElement || t instanceof HTMLSelectElement) { t.blur(); return; }
-    send({ kind: 'back' });
+    escapeKey();
   });
   document.addEventListener('visibilitychange', () => send({ kind: 'pause', paused: document.hidden }));
 
+  // The game's own font (Chinese glyphs and full-width punctuation on any machine) and the
+  // backdrops; both are fetched with the token, so they are set up here rather than in the CSS.
+  async function loadLook() {
+    const root = document.documentElement.style;
+    for (const name of ['town', 'fight', 'loading', 'paper', 'crest']) {
+      root.setProperty('--art-' + name, `url("art/${name}.svg?${auth}")`);
+    }
+    if (typeof FontFace !== 'function') return;
+    try {
+      const face = new FontFace('GameSans', `url("fonts/game-sans.otf?${auth}")`);
+      document.fonts.add(await face.load());
+      document.documentElement.classList.add('game-font');
+    } catch (e) { /* the system's fonts stand in */ }
+  }
+
   async function start() {
+    const look = loadLook();
     try {
       const r = await fetch('media?' + auth);
       if (r.ok) {
@@ -587,6 +636,8 @@
         media = { sprites: new Set(list.sprites || []), audio: new Set(list.audio || []) };
       }
     } catch (e) { /* no pictures or sounds: placeholders and silence */ }
+    // Texts drawn before the font arrives would jump; wait for it a little, never for long.
+    await Promise.race([look, sleep(1500)]);
     connect();
   }
   start();

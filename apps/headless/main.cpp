@@ -268,6 +268,7 @@ int main(int argc, char** argv) {
     eng::SetLogQuiet(std::getenv("TH_VERBOSE") == nullptr);
     demo::Setup setup = ChooseSetup(flags);
     eng::AppOptions options = MakeAppOptions(flags, setup);
+    options.drainChanges = true;  // no page takes them
 
     Driver driver(options, setup);
     try {

@@ -1,6 +1,6 @@
-// Using props from the prop popup: chests open into random items, gold bags into diamonds,
-// the VIP potion into diamonds within the VIP level's cap. Chests and bags save; the potion
-// leaves its change to the next full save.
+// Using props from the prop popup (which closes itself first): chests open into random items,
+// gold bags into diamonds, the VIP potion into diamonds within the VIP level's cap. Chests and
+// bags save; the potion leaves its change to the next full save.
 #include <array>
 #include <vector>
 
@@ -48,19 +48,6 @@ std::vector<int> TreasurePool(const std::string& colour) {
 }
 
 }  // namespace
-
-void GameControllerCore::OnClickUseButton(int count) {
-    if (popHideButton) popHideButton->SetActive(false);
-    if (pDetailPanel) pDetailPanel->SetActive(false);
-    const int itemId = G::CS->itemId;
-    if (itemId == ITEMID::GoldBag) {
-        OpenGoldBag(count);
-    } else if (itemId == ITEMID::VipExpPotion) {
-        if (count == 1) UseVipExpPotion();
-    } else if (FindChest(itemId)) {
-        OpenChest(count);
-    }
-}
 
 void GameControllerCore::OpenChest(int count) {
     const ChestContents* chest = FindChest(G::CS->itemId);

@@ -127,7 +127,6 @@ public:
     void OnStartDungeonPanel();
     void OnStartTowerPanel();
     void OnStartShopPanel();
-    void OnStartMissionPanel();
     void OnStartBookPanel();
     void OnStartBookEnhancePanel();
     void OnStartBookResetPanel();
@@ -302,6 +301,36 @@ public:
     eng::Node* equipmentScrollView = nullptr;
     eng::Node* propScrollView = nullptr;
 
+    // ---- item widget, detail popups, equip, sell, decompose (inventory) ----
+    // Texts of the selection G::CS, as rich text.
+    std::string GetNamStr();
+    std::string GetQualityStr();
+    std::string GetBasePropertyStr();
+    std::string GetDetailStr();
+    std::string GetItemAdventureEnemyStr();
+    // Wear or take off G::CS (also how the hero panel takes off a weapon its hero cannot use).
+    void OnClickEquipButton();
+    void OnClickDecomposeButton();
+    void BatchSell(int count);
+    void OnClickConfirmDecomposeButton();
+    // Yields of G::CS.
+    int DecomposeMoney();
+    int DecomposeProp();
+    int DecomposeArtifactPiece();
+
+    // ---- enhance (inventory) ----
+    int GetEnhanceStoneCount();
+    void UpdateEnhancePanel();
+    void OnClickEnhanceButton();
+
+    // ---- role panel (shell) ----
+    // Type 0: a line with str; 1: an empty line; anything else adds nothing.
+    void AddPText(const std::string& str, int type);
+
+    // ---- later panels the popups and the role panel open: seams in game/seams_items.cpp ----
+    void OnClickBookItemButton(int id, bool isEquip);
+    void OnClickRebornButton();
+
     // ---- currencies, VIP, experience (progression) ----
     // Wallet: the only ways coins and diamonds change. None of these saves.
     void GainMoney(int money);
@@ -337,13 +366,26 @@ public:
     // A gift claim that passed its tests: the item into the bag, the row gone, the marker.
     void ClaimGiftRow(eng::Node* row, int itemId, int count, int newType);
 
+    // ---- missions and the mission-point exchange (progression) ----
+    // Type 0 draws a random mission from the player's level; others take the fields given.
+    // True when a mission was added (a duplicate of an open one is dropped).
+    bool CreateMission(int type, int targetId, int count, const std::string& heroIndex, int level);
+    // Progress: Prop missions follow the bag's stack size, the others count one event.
+    void MissionCheck(int type, int targetId, int count, const std::string& heroIndex, int level);
+    void MissionCheckProp(int itemId, int count);
+    void MissionCheckAdventure(const std::string& heroIndex, int level);
+    void MissionCheckDungeon(int dungeonId);
+    void MissionCheckHide(const std::string& heroIndex, int level);
+    void MissionCheckMount(int itemId);
+    void InitMissionItem(const std::shared_ptr<Mission>& mission);
+    void OnClickMissionDoneButton(int missionId);
+    void OnClickMissionExchangeButton(const std::string& exchangeId);
+    void OnStartMissionPanel();
+    // The row of an open mission, or null.
+    eng::Node* MissionRow(int missionId);
+
     // ---- later features that rewards calls: seams in game/seams.cpp (rewards) ----
     void CheckIsNewManualItem(int itemId);
-    void MissionCheckProp(int itemId, int count);
-    void MissionCheckMount(int itemId);
-    void MissionCheck(int type, int targetId, int count, const std::string& heroIndex, int level);
-    void MissionCheckDungeon(int dungeonId);
-    bool CreateMission(int type, int targetId, int count, const std::string& heroIndex, int level);
     void GainHeroPoint(const std::string& heroIndex);
     bool UpdateHideShopPanel();
     void OnClickBatchDecomposeButton();
@@ -363,16 +405,10 @@ public:
     void UpdateLevelGiftPanel();
     void ShowRating();
     void OnClickItemToggle(int panelType);
-    // Rich texts of the selection G::CS (name line, quality, main value, details).
-    std::string GetNamStr();
-    std::string GetQualityStr();
-    std::string GetBasePropertyStr();
-    std::string GetDetailStr();
 
     // ---- using items, smithy and the forges (inventory) ----
-    // The prop popup's use buttons (use 1, 10 or 50 of G::CS): each closes the popup, then
-    // opens chests or gold bags, or takes one VIP potion. The popup's listeners call it.
-    void OnClickUseButton(int count);
+    // The prop popup's use buttons on G::CS: chests and gold bags 1, 10 or 50 at a time, the
+    // VIP potion one at a time.
     void OpenChest(int count);
     void OpenGoldBag(int count);
     void UseVipExpPotion();

@@ -19,13 +19,15 @@ function findChromium() {
 }
 
 // Starts the game with these flags (plus --port 0 and a fresh --data-dir) and a phone-sized page.
+// `prepare(dataDir)`, when given, runs on the fresh folder before the game starts.
 // Returns { game, url, exited, stderr, browser, page, stop }.
-export async function startGameAndBrowser(flags, folderPrefix) {
+export async function startGameAndBrowser(flags, folderPrefix, prepare = null) {
   const gameBin = process.env.TH_GAME_BIN;
   assert.ok(gameBin, 'TH_GAME_BIN names the game binary');
   const chromiumPath = findChromium();
   assert.ok(chromiumPath, 'chromium is on PATH or CHROMIUM_PATH is set');
   const dataDir = mkdtempSync(join(tmpdir(), folderPrefix));
+  if (prepare) await prepare(dataDir);
   const stderr = [];
   const game = spawn(gameBin, [...flags, '--port', '0', '--data-dir', dataDir], { stdio: ['ignore', 'pipe', 'pipe'] });
   game.stderr.on('data', (d) => stderr.push(String(d)));

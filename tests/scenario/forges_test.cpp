@@ -102,7 +102,7 @@ TEST_F(Forges, ChestsReserveOneRowEachAndToastOnlyOrangeTreasuresAmongMany) {
     Select(C().PacketGetItem(ITEMID::Chest3));
     FillBag(299);
     const int opened = S().mChest;
-    C().OnClickUseButton(10);
+    C().OpenChest(10);
     EXPECT_EQ(LastToast(game), "beibaoyimanwufa");
     EXPECT_EQ(Owned(ITEMID::Chest3), 21);
     EXPECT_EQ(S().mChest, opened);
@@ -111,7 +111,7 @@ TEST_F(Forges, ChestsReserveOneRowEachAndToastOnlyOrangeTreasuresAmongMany) {
     R().ForceValue(0.9f);    // a treasure
     R().ForceValue(0.995f);  // orange
     R().ForceRange(0);
-    C().OnClickUseButton(1);
+    C().OpenChest(1);
     EXPECT_EQ(Owned(ITEMID::Chest3), 20);
     EXPECT_EQ(Owned(141), 1);
     EXPECT_EQ(S().mChest, opened + 1);
@@ -132,7 +132,7 @@ TEST_F(Forges, ChestsReserveOneRowEachAndToastOnlyOrangeTreasuresAmongMany) {
         }
     }
     const int purple = Owned(131);
-    C().OnClickUseButton(10);
+    C().OpenChest(10);
     EXPECT_FALSE(R().HasForced());
     EXPECT_EQ(Owned(ITEMID::Chest3), 10);
     EXPECT_EQ(S().mChest, opened + 11);
@@ -164,11 +164,11 @@ TEST_F(Forges, GoldBagsShareOneDrawAndThePotionStopsAtTheCap) {
     Select(C().PacketGetItem(ITEMID::GoldBag));
     const int gold = S().mGold;
     R().ForceRange(7);
-    C().OnClickUseButton(50);
+    C().OpenGoldBag(50);
     EXPECT_EQ(S().mGold, gold + 350);
     EXPECT_EQ(LastToast(game), C().Green("zhuanshix350"));
     EXPECT_EQ(Owned(ITEMID::GoldBag), 10);
-    C().OnClickUseButton(50);  // ten left: nothing
+    C().OpenGoldBag(50);  // ten left: nothing
     EXPECT_EQ(Owned(ITEMID::GoldBag), 10);
     EXPECT_EQ(S().mGold, gold + 350);
 
@@ -176,17 +176,14 @@ TEST_F(Forges, GoldBagsShareOneDrawAndThePotionStopsAtTheCap) {
     Have(ITEMID::VipExpPotion, 3);
     Select(C().PacketGetItem(ITEMID::VipExpPotion));
     S().mGoldExchange = 995;
-    C().OnClickUseButton(1);
+    C().UseVipExpPotion();
     EXPECT_EQ(S().mGold, gold + 360);
     EXPECT_EQ(Owned(ITEMID::VipExpPotion), 2);
     EXPECT_EQ(LastToast(game), C().Green("duihuanzhanshix10"));
-    C().OnClickUseButton(1);
+    C().UseVipExpPotion();
     EXPECT_EQ(Owned(ITEMID::VipExpPotion), 2);
     EXPECT_EQ(S().mGold, gold + 360);
     EXPECT_EQ(LastToast(game), "zuiduoduihuan1000zhuanshi！qintishenvip");
-    S().mGoldExchange = 0;
-    C().OnClickUseButton(10);  // one at a time only
-    EXPECT_EQ(Owned(ITEMID::VipExpPotion), 2);
 
     game.Restart();  // the bags saved, the potion waits for the next full save
     EXPECT_EQ(Owned(ITEMID::GoldBag), 10);

@@ -43,6 +43,7 @@ void Game::Start() {
     o.seed = options_.seed;
     o.deviceLanguage = options_.deviceLanguage;
     o.keysAsTexts = options_.keysAsTexts;
+    o.drainChanges = options_.drainChanges;
     app_ = std::make_unique<eng::App>(o, GameControllerFactory());
     PrepareGameApp(*app_);
     app_->Start();

@@ -33,6 +33,7 @@ struct GameOptions {
     bool strict = true;                 // a missed lookup throws eng::LookupError
     std::filesystem::path dataDir{};    // empty: a fresh temporary folder, removed at the end
     std::filesystem::path assetsDir{};  // empty: the staged assets of this build
+    bool drainChanges = false;          // each frame's changes dropped, as the headless driver does
 };
 
 class Game {

@@ -1,0 +1,188 @@
+// The role panel: the player's totals as lines, the worn book, the hero and its skills, and
+// the six equipment slots. Callers recompute the totals before refreshing it.
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "engine/components.h"
+#include "game/data/common.h"
+#include "game/data/constants.h"
+#include "game/data/game_table.h"
+#include "game/data/numbers.h"
+#include "game/model/character.h"
+#include "game/save/db_controller.h"
+#include "game/shell/game_controller.h"
+
+namespace {
+
+// One property line: the text key, the total it shows (by name) and whether it is a percent.
+// A null key is an empty line; a weapon type marks the four lines of the weapon advantage.
+struct PropertyLine {
+    const char* key;
+    const char* field;
+    bool percent;
+    const char* weaponType = nullptr;
+};
+const PropertyLine kLines[] = {
+    {"shenming", "mLife", false},
+    {"gongji", "mAtk", false},
+    {"fanyu", "mDef", false},
+    {"baoji", "mCrt", false},
+    {"baosan", "mCrtDamage", false},
+    {"shenminghuifu", "mRegeneration", false},
+    {nullptr, nullptr, false},
+    {"jichushenmingjia", "mBasicLifeRate", true},
+    {"jichugongjijia", "mBasicAtkRate", true},
+    {"jichufanyujia", "mBasicDefRate", true},
+    {"baojilv", "mCrtRate", true},
+    {"baosanlv", "mCrtDamageRate", true},
+    {"shengminghuifulv", "mRegenerationRate", true},
+    {nullptr, nullptr, false},
+    {"jinyanhuode", "mExpRate", true},
+    {"wupingdiaoluo", "mItemDropRate", true},
+    {"jinbidiaoluo", "mMoneyDropRate", true},
+    {"jinengfadonggailv", "mSkillRate", true},
+    {"zhandousudu", "mFightSpeedRate", true},
+    {"zhandoucishu", "mFightCount", false},
+    {"fuhuocishu", "mReliveCount", false},
+    {nullptr, nullptr, false},
+    {"duidirenzengjiasanhai", "mDamageIncreaseRate", true},
+    {"jianshaosoudaode", "mDamageReduceRate", true},
+    {"duidaoxizengjia", nullptr, true, "q"},
+    {"duigongxizengjia", nullptr, true, "d"},
+    {"duijianxizengjia", nullptr, true, "g"},
+    {"duiqiangxizengjia", nullptr, true, "j"},
+    {nullptr, nullptr, false},
+    {"shenjiangchuxian", "mHideRate", true},
+    {"qilinchuxian", "mHideQiLinRate", true},
+    {"xuanwuchuxian", "mHideXuanWuRate", true},
+    {"zhuquechuxian", "mHideZhuQueRate", true},
+    {"baihuchuxian", "mHideBaiHuRate", true},
+    {"qinlongchuxian", "mHideQingLongRate", true},
+    {nullptr, nullptr, false},
+    {"xiulianchenggong", "mRoleEnhanceRate", true},
+};
+
+// Empty-slot pictures by slot letter.
+const std::pair<const char*, const char*> kEmptySlots[] = {
+    {"a", "NullArmor"}, {"h", "NullHelmet"}, {"m", "NUllMount"},
+    {"s", "NullSeal"},  {"t", "NullTreasure"}, {"w", "NullWeapon"},
+};
+
+const char* const kStars[] = {"mStar1", "mStar2", "mStar3", "mStar4", "mStar5"};
+
+void OnClick(eng::Node* parent, const char* path, std::function<void()> f) {
+    if (auto* b = parent->Get<eng::Button>(path)) b->AddOnClick(std::move(f));
+}
+
+void SetText(eng::Node* parent, const char* path, const std::string& text) {
+    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
+}
+
+void SetSprite(eng::Node* parent, const char* path, const eng::Sprite& sprite) {
+    if (auto* img = parent->Get<eng::Image>(path)) img->SetSprite(sprite);
+}
+
+}  // namespace
+
+void GameControllerCore::OnStartRolePanel() {
+    UpdateProperty(TARGET::Player);
+    OnClick(rolePanel, "BookButton", [this] { OnClickBookItemButton(G::P->S.mBook, true); });
+    OnClick(rolePanel, "HeroButton", [] {});
+    OnClick(rolePanel, "RebornButton", [this] { OnClickRebornButton(); });
+    UpdateRolePanel();
+}
+
+void GameControllerCore::AddPText(const std::string& str, int type) {
+    if (type != 0 && type != 1) return;
+    eng::Node* content = rolePanel->Find("ScrollView/Viewport/Content");
+    eng::Node* line = app.GetScene().Instantiate(*propertyTextP, content);
+    line->localScale = {1, 1, 1};
+    if (auto* t = line->Get<eng::Text>()) t->SetText(type == 0 ? str : "");
+}
+
+void GameControllerCore::UpdateRolePanel() {
+    if (!rolePanel || !propertyTextP) return;  // before loading wired the panel
+    const Character& p = *G::P;
+    const CharacterSave& s = p.S;
+    const HeroInfo& hero = G::HeroInfos.at(s.mHero);
+
+    for (const auto& line : rolePanel->Find("ScrollView/Viewport/Content")->Children()) line->Destroy();
+    const std::string weaponBonus = F0(G::COMMON->WeaponRate * 100.0f);
+    for (const PropertyLine& l : kLines) {
+        if (!l.key) {
+            AddPText("", 0);
+            continue;
+        }
+        std::string value;
+        if (l.weaponType)
+            value = hero.wType == l.weaponType ? weaponBonus : "0";
+        else
+            value = IntToText(p.GetInt(l.field));
+        AddPText(L(l.key) + ":" + value + (l.percent ? "%" : ""), 0);
+    }
+    AddPText("重生次数:" + IntToText(s.mRebornCount), 0);
+    AddPText("修炼上限:" + IntToText(s.mRebornUpCount) + "重", 0);
+    AddPText("", 1);
+
+    // No worn book (0) leaves the button as it was.
+    auto book = G::T->bookInfos.find(s.mBook);
+    if (book != G::T->bookInfos.end()) {
+        SetSprite(rolePanel, "BookButton/BookImage", loadItemImage(book->second.image));
+        SetSprite(rolePanel, "BookButton/ColorImage",
+                  app.GetResources().LoadSprite("Sprites/Colors/" + book->second.color));
+        SetText(rolePanel, "BookButton/EnhanceText", "+" + IntToText(G::D->GetBookEnhance(s.mBook)));
+    }
+
+    std::string skills = L("JiNeng") + ":\n";
+    for (size_t k = 0; k < hero.skill.size(); ++k) {
+        const std::string& key = hero.skill[k];
+        if (key == "n") continue;
+        const SkillInfo* skill = G::SkillInfos.Find(key);
+        std::string name = skill ? skill->name : key;
+        if (hero.color == "r" && k >= 1 && s.mLevel < G::COMMON->redHeroAwakeLevel) name = Gray(name);
+        skills += "[" + name + "]\n";
+    }
+    SetText(rolePanel, "HeroButton/Text", skills);
+    SetSprite(rolePanel, "HeroButton/HeroImage", loadHeroImage(hero.image));
+    SetSprite(rolePanel, "HeroButton/ColorImage", app.GetResources().LoadSprite("Sprites/Colors/" + hero.color));
+    SetText(rolePanel, "HeroButton/NameText",
+            GetStr(hero.name, hero.color) + Black("[" + G::T->wTypeInfos.at(hero.wType).name + "]"));
+
+    for (const auto& [letter, property] : G::T->mainPInfos) {
+        eng::Node* slot = rolePanel->Find(letter);
+        eng::Node* toggleNode = slot->Find("EquipToggle");
+        auto* toggle = toggleNode->Get<eng::Toggle>();
+        toggle->RemoveAllOnValueChanged();
+        const std::shared_ptr<Item> item = GetEquipItem(letter);
+        if (!item) {
+            toggleNode->SetActive(false);
+            for (const auto& [l, picture] : kEmptySlots)
+                if (letter == l) if (auto* img = slot->Get<eng::Image>()) img->SetSprite(loadItemImage(picture));
+            continue;
+        }
+        const ItemInfo& info = G::ItemInfos.at(item->mItemId);
+        toggleNode->SetActive(true);
+        const std::string quality = G::T->qualityInfos.at(letter == "t" ? "b" : item->mQuality).name;
+        SetText(toggleNode, "LevelText", quality + " Lv" + IntToText(info.level));
+        SetText(toggleNode, "EnhanceText", "+" + IntToText(item->mEnhance));
+        auto grade = G::T->enchantLInfos.find(item->mEnchantLevel);
+        SetText(toggleNode, "EnchantText", grade == G::T->enchantLInfos.end() ? "" : grade->second.colorStr);
+        SetSprite(toggleNode, "ItemImage", loadItemImage(info.image));
+        SetSprite(toggleNode, "ColorImage", app.GetResources().LoadSprite("Sprites/Colors/" + info.color));
+        for (const char* star : kStars) toggleNode->Find(star)->SetActive(false);
+        if (info.color == "r" && letter != "t") {
+            toggleNode->Find("mStar1")->SetActive(true);
+            const std::string* slots[] = {&item->mStar2, &item->mStar3, &item->mStar4, &item->mStar5};
+            for (int k = 1; k <= 4; ++k)
+                if (item->mStarLevel >= k && *slots[k - 1] != "n") toggleNode->Find(kStars[k])->SetActive(true);
+        }
+        toggle->AddOnValueChanged([this, item, info](bool) {
+            G::CS->itemId = item->mItemId;
+            G::CS->id = item->mId;
+            G::CS->itemInfo = info;
+            G::CS->item = item;
+            OnClickItemToggle(PANEL_TYPE::Role);
+        });
+    }
+}
