@@ -75,6 +75,9 @@ void App::Guard(const std::function<void()>& f) {
     if (ended_) return;
     try {
         f();
+    } catch (const CannotStart& e) {
+        startFailed_ = true;
+        HandleFatal(e.what());
     } catch (const FatalStop& e) {
         HandleFatal(e.what());
     }
@@ -143,7 +146,7 @@ void App::DrainInputs() {
     for (auto& in : work) {
         if (ended_) return;
         std::string err = ApplyInput(in);
-        if (!err.empty()) Log("input refused: " + err);
+        if (!err.empty()) refusedInputs_.Log("input refused: " + err);
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include "engine/folders.h"
 #include "engine/localizer.h"
+#include "engine/log.h"
 #include "engine/prefs.h"
 #include "engine/resources.h"
 #include "engine/routine.h"
@@ -34,6 +35,13 @@ class App;
 // routine and end the run, keeping the message.
 struct FatalStop : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// Thrown when the game cannot set up what it needs to run at all (its save files cannot be
+// created, say). The run ends as for a fatal stop, but the programs report it as a failure to
+// start (exit status 2), not as a stopped game.
+struct CannotStart : FatalStop {
+    using FatalStop::FatalStop;
 };
 
 // What the game implements; the engine calls these by role.
@@ -104,6 +112,7 @@ public:
 
     bool Running() const { return started_ && !ended_; }
     bool Stopped() const { return stopped_; }          // ended by a fatal stop
+    bool StartFailed() const { return startFailed_; }  // ... that was a CannotStart
     const std::string& StopMessage() const { return stopMessage_; }
     bool QuitRequested() const { return quit_; }
 
@@ -161,7 +170,7 @@ private:
     double time_ = 0;
     int64_t clockStart_ = 0;
     int64_t frames_ = 0;
-    bool started_ = false, ended_ = false, stopped_ = false, quit_ = false;
+    bool started_ = false, ended_ = false, stopped_ = false, quit_ = false, startFailed_ = false;
     bool reloadRequested_ = false, sceneReplaced_ = false;
     std::string stopMessage_;
     FieldReader fieldReader_;
@@ -170,6 +179,7 @@ private:
     std::mutex wakeMutex_;
     std::condition_variable wakeCv_;
     bool woken_ = false;
+    LogLimiter refusedInputs_{10, std::chrono::seconds(1)};
     App* previous_ = nullptr;
 };
 

@@ -12,8 +12,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Why(const char* what, const fs::path& file) {
-    return std::string(what) + " " + file.filename().string() + ": " + std::strerror(errno);
+// Reads errno at once: the error of the step that failed, not of a clean-up after it.
+FileError Why(const char* what, const fs::path& file) {
+    const int code = errno;
+    return FileError(std::string(what) + " " + file.filename().string() + ": " + std::strerror(code), code);
 }
 
 class Fd {
@@ -78,28 +80,28 @@ namespace {
 // Writes and flushes bytes to a new file; on failure removes it and throws.
 void WriteAndFlush(const fs::path& file, std::span<const uint8_t> bytes) {
     Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (fd.Get() < 0) throw FileError(Why("cannot create", file));
+    if (fd.Get() < 0) throw Why("cannot create", file);
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            std::string why = Why("cannot write", file);
+            FileError why = Why("cannot write", file);
             ::unlink(file.c_str());
-            throw FileError(why);
+            throw why;
         }
         done += static_cast<size_t>(n);
     }
     Note("sync", file);
     if (::fsync(fd.Get()) != 0) {
-        std::string why = Why("cannot flush", file);
+        FileError why = Why("cannot flush", file);
         ::unlink(file.c_str());
-        throw FileError(why);
+        throw why;
     }
     if (::close(fd.Release()) != 0) {
-        std::string why = Why("cannot close", file);
+        FileError why = Why("cannot close", file);
         ::unlink(file.c_str());
-        throw FileError(why);
+        throw why;
     }
 }
 
@@ -111,9 +113,9 @@ void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> bytes) {
     WriteAndFlush(tmp, bytes);
     Note("rename", file);
     if (::rename(tmp.c_str(), file.c_str()) != 0) {
-        std::string why = Why("cannot replace", file);
+        FileError why = Why("cannot replace", file);
         ::unlink(tmp.c_str());
-        throw FileError(why);
+        throw why;
     }
     SyncFolder(file.parent_path());
 }
@@ -122,15 +124,15 @@ void WriteFileDurable(const fs::path& file, std::span<const uint8_t> bytes) { Wr
 
 void RenameFile(const fs::path& from, const fs::path& to) {
     Note("rename", to);
-    if (::rename(from.c_str(), to.c_str()) != 0) throw FileError(Why("cannot rename", from));
+    if (::rename(from.c_str(), to.c_str()) != 0) throw Why("cannot rename", from);
 }
 
 void SyncFolder(const fs::path& folder) {
     const fs::path dir = folder.empty() ? fs::path(".") : folder;
     Note("sync-folder", dir);
     Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Get() < 0) throw FileError(Why("cannot open folder", dir));
-    if (::fsync(fd.Get()) != 0) throw FileError(Why("cannot flush folder", dir));
+    if (fd.Get() < 0) throw Why("cannot open folder", dir);
+    if (::fsync(fd.Get()) != 0) throw Why("cannot flush folder", dir);
 }
 
 bool RemoveFileIfPresent(const fs::path& file) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 #include <span>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -14,7 +15,12 @@ namespace eng {
 
 class FileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // code: the errno of the step that failed (0 when none applies).
+    explicit FileError(const std::string& what, int code = 0) : std::runtime_error(what), code_(code) {}
+    int Code() const { return code_; }
+
+private:
+    int code_;
 };
 
 bool FileExists(const std::filesystem::path& file);

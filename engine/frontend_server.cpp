@@ -1,12 +1,19 @@
 #include "engine/frontend_server.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
@@ -154,6 +161,193 @@ void Refuse(httplib::Response& res, int status, const std::string& why) {
     res.set_content(why + "\n", "text/plain; charset=utf-8");
 }
 
+using Clock = std::chrono::steady_clock;
+
+thread_local bool tlRefuse = false;
+
+// The library's worker pool, counting the connections accepted but not yet taken by a worker.
+class CountingQueue : public httplib::TaskQueue {
+public:
+    CountingQueue(std::size_t workers, std::size_t maxWaiting, std::atomic<std::size_t>& waiting)
+        : pool_(workers), maxWaiting_(maxWaiting), waiting_(waiting) {}
+    void enqueue(std::function<void()> fn) override {
+        if (waiting_.load() >= maxWaiting_) {
+            // Run here, told to close at once: dropping the task would leak its socket.
+            tlRefuse = true;
+            fn();
+            tlRefuse = false;
+            return;
+        }
+        ++waiting_;
+        pool_.enqueue([this, fn = std::move(fn)] {
+            --waiting_;
+            fn();
+        });
+    }
+    void shutdown() override { pool_.shutdown(); }
+
+private:
+    httplib::ThreadPool pool_;
+    std::size_t maxWaiting_;
+    std::atomic<std::size_t>& waiting_;
+};
+
+// Limits on one connection, shared by its reads.
+struct ConnectionLimits {
+    std::chrono::milliseconds requestDeadline, slowAfter, keepAlive, writeTimeout;
+    const std::atomic<std::size_t>* waiting;  // connections waiting for a worker
+};
+
+// A socket stream whose reads give up when the request has not fully arrived by its deadline,
+// or has taken longer than `slowAfter` while another connection waits for a worker.
+class DeadlineStream : public httplib::Stream {
+public:
+    DeadlineStream(int sock, const ConnectionLimits& limits) : sock_(sock), limits_(limits) {}
+
+    // Waits for the next request (the first, or the next on a kept-alive connection); false to
+    // close the connection: it stayed idle too long, or idle beyond slowAfter while another
+    // connection waits for its worker.
+    bool AwaitRequest() {
+        const auto idleSince = Clock::now();
+        const auto until = idleSince + limits_.keepAlive;
+        while (off_ == len_) {
+            const auto now = Clock::now();
+            if (now >= until) return false;
+            if (now - idleSince > limits_.slowAfter && limits_.waiting->load() > 0) return false;
+            const int r = Poll(POLLIN, std::min<Clock::duration>(until - now, kSlice));
+            if (r < 0) return false;
+            if (r > 0) break;
+        }
+        requestStart_ = Clock::now();
+        return true;
+    }
+
+    bool is_readable() const override { return off_ < len_ || Poll(POLLIN, Clock::duration::zero()) > 0; }
+    bool is_writable() const override { return Poll(POLLOUT, limits_.writeTimeout) > 0 && Alive(); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (off_ == len_) {
+            if (!WaitForBytes()) return -1;
+            ssize_t n;
+            do {
+                n = ::recv(sock_, buf_, sizeof buf_, 0);
+            } while (n < 0 && errno == EINTR);
+            if (n <= 0) return n;
+            off_ = 0;
+            len_ = static_cast<std::size_t>(n);
+        }
+        const std::size_t take = std::min(size, len_ - off_);
+        std::memcpy(ptr, buf_ + off_, take);
+        off_ += take;
+        return static_cast<ssize_t>(take);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!is_writable()) return -1;
+        ssize_t n;
+        do {
+            n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
+        } while (n < 0 && errno == EINTR);
+        return n;
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { Address(::getpeername, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { Address(::getsockname, ip, port); }
+    socket_t socket() const override { return sock_; }
+
+private:
+    static constexpr Clock::duration kSlice = std::chrono::milliseconds(50);
+
+    // Waits in short slices, so that a slow request notices others waiting for its worker.
+    bool WaitForBytes() const {
+        const auto deadline = requestStart_ + limits_.requestDeadline;
+        for (;;) {
+            const auto now = Clock::now();
+            if (now >= deadline) return false;
+            if (now - requestStart_ > limits_.slowAfter && limits_.waiting->load() > 0) return false;
+            const int r = Poll(POLLIN, std::min<Clock::duration>(deadline - now, kSlice));
+            if (r != 0) return r > 0;
+        }
+    }
+    int Poll(short events, Clock::duration wait) const {
+        pollfd p{sock_, events, 0};
+        const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count());
+        int r;
+        do {
+            r = ::poll(&p, 1, ms);
+        } while (r < 0 && errno == EINTR);
+        if (r > 0 && (p.revents & (POLLERR | POLLNVAL))) return -1;
+        return r;
+    }
+    // False once the peer has closed its side (what a page that went away looks like).
+    bool Alive() const {
+        if (off_ < len_ || Poll(POLLIN, Clock::duration::zero()) <= 0) return true;
+        char c;
+        return ::recv(sock_, &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    }
+    template <class F>
+    void Address(F get, std::string& ip, int& port) const {
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        ip.clear();
+        port = 0;
+        if (get(sock_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return;
+        char host[INET6_ADDRSTRLEN] = {};
+        if (addr.ss_family == AF_INET) {
+            auto* a = reinterpret_cast<sockaddr_in*>(&addr);
+            ::inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
+            port = ntohs(a->sin_port);
+        } else if (addr.ss_family == AF_INET6) {
+            auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
+            ::inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
+            port = ntohs(a->sin6_port);
+        }
+        ip = host;
+    }
+
+    int sock_;
+    ConnectionLimits limits_;
+    Clock::time_point requestStart_ = Clock::now();
+    char buf_[4096];
+    std::size_t off_ = 0, len_ = 0;
+};
+
+// The library bounds each read, not a whole request: this server serves each connection through
+// a DeadlineStream, so slow clients cannot hold the workers that others wait for.
+class GuardedServer : public httplib::Server {
+public:
+    explicit GuardedServer(const FrontendServerOptions& o)
+        // An idle kept-alive connection holds its worker for at most a second (stopping waits
+        // for it), and none at all while another connection waits.
+        : limits_{o.requestDeadline, o.slowAfter, std::chrono::seconds(1), std::chrono::seconds(5), &waiting_} {
+        const std::size_t workers = o.maxPages + 8;
+        const std::size_t maxWaiting = o.maxWaitingConnections;
+        new_task_queue = [this, workers, maxWaiting] { return new CountingQueue(workers, maxWaiting, waiting_); };
+    }
+
+private:
+    static constexpr int kRequestsPerConnection = 5;
+
+    bool process_and_close_socket(socket_t sock) override {
+        bool ok = false;
+        if (!tlRefuse) {
+            DeadlineStream stream(sock, limits_);
+            for (int left = kRequestsPerConnection; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
+                if (!stream.AwaitRequest()) break;
+                bool closed = false;
+                ok = process_request(stream, left == 1, closed, nullptr);
+                if (!ok || closed) break;
+            }
+        }
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return ok;
+    }
+
+    std::atomic<std::size_t> waiting_{0};
+    ConnectionLimits limits_;
+};
+
 }  // namespace
 
 FrontendServer::FrontendServer(FrontendServerOptions options) : options_(std::move(options)) {
@@ -192,13 +386,9 @@ void FrontendServer::ScanMedia() {
 
 bool FrontendServer::Start(std::string* error) {
     ScanMedia();
-    http_ = std::make_unique<httplib::Server>();
-    // Each open page holds one worker for its event stream; keep room for the requests.
-    const std::size_t workers = options_.maxPages + 8;
-    http_->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    // Each open page holds one worker for its event stream; there is room for the requests.
+    http_ = std::make_unique<GuardedServer>(options_);
     http_->set_payload_max_length(64 * 1024);
-    // Idle connections hold a worker until this runs out, and stopping waits for them.
-    http_->set_keep_alive_timeout(1);
     // Address reuse only: sharing the port with another listener (the library's default) would
     // let a second run take half of this run's connections.
     http_->set_socket_options([](int sock) {
@@ -234,7 +424,10 @@ void FrontendServer::Route() {
                              {"Cache-Control", "no-store"}});
 
     svr.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        if (!Authorised(req.get_header_value("Host"), req.get_param_value("token"))) {
+        // The header's own bytes, all of them: a copy through a C string would end at a NUL.
+        auto hosts = req.headers.equal_range("Host");
+        const bool oneHost = hosts.first != hosts.second && std::next(hosts.first) == hosts.second;
+        if (!oneHost || !Authorised(hosts.first->second, req.get_param_value("token"))) {
             Refuse(res, 403, "Forbidden: open the address the game printed.");
             return httplib::Server::HandlerResponse::Handled;
         }

@@ -58,6 +58,12 @@ struct FrontendServerOptions {
     std::size_t maxQueuedInputs = 4096; // beyond this the page is told to retry (503)
     std::size_t maxPages = 8;           // open event streams at once
     std::chrono::seconds keepAlive{15}; // comment line on an idle stream, so dead pages are noticed
+    // A slow client must not hold the workers: a request (headers and body) that is not in by
+    // the deadline is cut, and while a connection waits for a worker, the oldest request that
+    // has taken longer than slowAfter is cut to free one.
+    std::chrono::milliseconds requestDeadline{5000};
+    std::chrono::milliseconds slowAfter{250};
+    std::size_t maxWaitingConnections = 64;  // beyond this a new connection is closed at once
 };
 
 class FrontendServer {

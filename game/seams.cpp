@@ -5,8 +5,6 @@
 // ---- rewards ----
 // The collection's first-owned marks.
 void GameControllerCore::CheckIsNewManualItem(int) {}
-// Hero loyalty.
-void GameControllerCore::GainHeroPoint(const std::string&) {}
 // The hidden merchant's stock.
 bool GameControllerCore::UpdateHideShopPanel() { return false; }
 // Adverts.

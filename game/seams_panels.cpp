@@ -5,7 +5,5 @@
 // ---- panels ----
 // Filled in by the expeditions: the entry tickets shown on the expedition panel.
 void GameControllerCore::UpdateExpeditionPanelTickCount() {}
-// Filled in by role enhance: the panel's stats and prices.
-void GameControllerCore::UpdateRoleEnhancePanel() {}
-// Filled in by the mounts: the mount panel's offers and food.
+// Filled in by the mounts: the mount panel's offers.
 void GameControllerCore::UpdateMountPanel() {}

@@ -8,13 +8,7 @@
 void GameControllerCore::OnStartExpeditionPanel() {}
 // Filled in by the shop.
 void GameControllerCore::OnStartShopPanel() {}
-// Filled in by the books and role enhance.
-void GameControllerCore::OnStartBookPanel() {}
-void GameControllerCore::OnStartBookEnhancePanel() {}
-void GameControllerCore::OnStartBookResetPanel() {}
-void GameControllerCore::OnStartRoleEnhancePanel() {}
-// Filled in by heroes, mounts, the collection, level gifts and the chest panel.
-void GameControllerCore::OnStartHeroPanel() {}
+// Filled in by mounts, the collection, level gifts and the chest panel.
 void GameControllerCore::OnStartMountPanel() {}
 void GameControllerCore::OnStartManualPanel() {}
 void GameControllerCore::OnStartLevelGiftPanel() {}

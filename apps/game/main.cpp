@@ -2,7 +2,8 @@
 //
 // The first line of standard output is the page's address with this run's session token.
 // The scene lives on this (main) thread; the HTTP threads only exchange queued messages with it.
-// Exit status: 0 after quitting, 2 for a bad flag, a busy port or bad scene data, 3 for a fatal stop.
+// Exit status: 0 after quitting, 2 for a bad flag, a busy port, bad scene data or save files that
+// cannot be created, 3 for a fatal stop.
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -65,6 +66,10 @@ int main(int argc, char** argv) {
         return 2;
     } catch (const std::exception& e) {
         std::cerr << "cannot start: " << e.what() << "\n";
+        return 2;
+    }
+    if (app.StartFailed()) {
+        std::cerr << "cannot start: " << app.StopMessage() << "\n";
         return 2;
     }
 

@@ -1,8 +1,11 @@
 // Headless driver: runs a scripted session against the virtual clock.
 //
 // One step a line; lines whose first non-blank character is '#' are comments.
-// Exit status: 0 every step held, 1 a step failed, 2 bad script, flag or scene data, 3 fatal stop.
+// Exit status: 0 every step held, 1 a step failed, 2 bad script, flag or scene data or save files
+// that cannot be created, 3 fatal stop.
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -30,11 +33,13 @@ std::string Trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
+// Plain decimal numbers only: no hexadecimal, no "inf" or "nan".
 bool ParseFloat(const std::string& s, float& out) {
+    if (s.empty() || s.find_first_not_of("0123456789.+-eE") != std::string::npos) return false;
     char* end = nullptr;
     errno = 0;
     out = std::strtof(s.c_str(), &end);
-    return !s.empty() && end && *end == '\0' && errno == 0 && std::isfinite(out);
+    return end && *end == '\0' && errno == 0 && std::isfinite(out);
 }
 bool ParseInt(const std::string& s, int& out) {
     char* end = nullptr;
@@ -45,12 +50,48 @@ bool ParseInt(const std::string& s, int& out) {
     return true;
 }
 
+// Longer than any real step; a file without line ends (a device, say) is refused, not read on.
+constexpr std::size_t kMaxLineLength = 64 * 1024;
+constexpr std::size_t kMaxScriptBytes = 16 * 1024 * 1024;
+// A wait longer than a game year is a typo, and would run for a very long time.
+constexpr float kMaxWaitSeconds = 365.0f * 24 * 3600;
+
+enum class LineRead { Line, End, TooLong, Failed };
+
+// One line without its end; reading stops at kMaxLineLength.
+LineRead ReadLine(std::istream& in, std::string& line, std::size_t& total) {
+    line.clear();
+    int c;
+    while ((c = in.get()) != std::char_traits<char>::eof()) {
+        if (++total > kMaxScriptBytes) return LineRead::TooLong;
+        if (c == '\n') return LineRead::Line;
+        if (line.size() == kMaxLineLength) return LineRead::TooLong;
+        line.push_back(static_cast<char>(c));
+    }
+    if (in.bad()) return LineRead::Failed;
+    return line.empty() ? LineRead::End : LineRead::Line;
+}
+
 // Parses the whole script first, so a bad line fails before anything runs.
 bool ParseScript(std::istream& in, std::vector<Step>& steps, std::string& error) {
     std::string raw;
     int no = 0;
-    while (std::getline(in, raw)) {
+    std::size_t total = 0;
+    for (;;) {
+        LineRead r = ReadLine(in, raw, total);
+        if (r == LineRead::End) break;
         ++no;
+        if (r == LineRead::Failed) {
+            error = "line " + std::to_string(no) + ": the script cannot be read";
+            return false;
+        }
+        if (r == LineRead::TooLong) {
+            error = total > kMaxScriptBytes
+                        ? "the script is longer than " + std::to_string(kMaxScriptBytes) + " bytes"
+                        : "line " + std::to_string(no) + ": longer than " + std::to_string(kMaxLineLength) +
+                              " characters";
+            return false;
+        }
         std::string line = Trim(raw);
         if (line.empty() || line[0] == '#') continue;
         Step s;
@@ -84,7 +125,8 @@ bool ParseScript(std::istream& in, std::vector<Step>& steps, std::string& error)
         } else if (c == "type" || c == "expect-text") {
             if (s.path.empty()) return bad(c + " PATH TEXT");
         } else if (c == "wait") {
-            if (!ParseFloat(s.path, f) || f < 0 || !s.rest.empty()) return bad("wait SECONDS");
+            if (!ParseFloat(s.path, f) || f < 0 || f > kMaxWaitSeconds || !s.rest.empty())
+                return bad("wait SECONDS (0 to one game year, in plain decimal)");
         } else if (c == "expect-active") {
             if (s.path.empty() || (s.rest != "true" && s.rest != "false")) return bad("expect-active PATH true|false");
         } else if (c == "expect") {
@@ -234,9 +276,14 @@ int main(int argc, char** argv) {
     {
         std::ifstream file;
         if (!scriptFile.empty()) {
-            file.open(scriptFile);
+            std::error_code ec;
+            if (std::filesystem::is_directory(scriptFile, ec)) {
+                std::cerr << "cannot read script " << scriptFile << ": it is a folder\n";
+                return 2;
+            }
+            file.open(scriptFile, std::ios::binary);
             if (!file) {
-                std::cerr << "cannot read script " << scriptFile << "\n";
+                std::cerr << "cannot read script " << scriptFile << ": " << std::strerror(errno) << "\n";
                 return 2;
             }
         }
@@ -280,6 +327,10 @@ int main(int argc, char** argv) {
         std::cerr << "cannot start: " << e.what() << "\n";
         return 2;
     }
+    if (driver.App().StartFailed()) {
+        std::cerr << "cannot start: " << driver.App().StopMessage() << "\n";
+        return 2;
+    }
     for (const Step& s : steps) {
         if (driver.App().Stopped()) break;
         std::string why;
@@ -299,6 +350,10 @@ int main(int argc, char** argv) {
         }
     }
     std::cout.flush();
+    if (driver.App().StartFailed()) {
+        std::cerr << "cannot start: " << driver.App().StopMessage() << "\n";
+        return 2;
+    }
     if (driver.App().Stopped()) {
         std::cout << "stopped: " << driver.App().StopMessage() << std::endl;
         return 3;

@@ -29,6 +29,14 @@ int StepOf(int total) { return CeilToInt(static_cast<float>(total) / 10.0f); }
 
 }  // namespace
 
+void GameControllerCore::ResetAdventureFightSettings() {
+    G::fightCount = G::P->mFightCount;
+    G::fightSpeed = G::P->mFightSpeedRate;
+    if (!adventurePanel) return;
+    ShowFightCount(adventurePanel);
+    ShowFightSpeed(adventurePanel);
+}
+
 void GameControllerCore::OnStartAdventurePanel() {
     eng::Node* panel = adventurePanel;
     G::fightCount = 1;

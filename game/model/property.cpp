@@ -114,11 +114,8 @@ void GameControllerCore::UpdateProperty(const std::string& targetName) {
             const int main = GetBookMainProperty(c.S.mBook, e);
             c.mAtk += main;
             c.mLife += main;
-            static constexpr int unlock[10] = {1, 4, 7, 10, 13, 16, 19, 21, 23, 0};
-            for (int i = 0; i < 10; ++i) {
-                const int u = i == 9 ? G::COMMON->BookLimit : unlock[i];
-                if (b.property[i] != "n" && e >= u) AddTotal(c, b.property[i], b.value[i]);
-            }
+            for (int i = 0; i < 10; ++i)
+                if (b.property[i] != "n" && e >= BookUnlockLevel(i)) AddTotal(c, b.property[i], b.value[i]);
         }
 
         if (c.S.mHero != "n") {

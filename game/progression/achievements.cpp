@@ -11,7 +11,11 @@
 #include "game/data/numbers.h"
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
+#include "game/progression/panel_rows.h"
 #include "game/shell/game_controller.h"
+
+using rows::SetShown;
+using rows::SetText;
 
 namespace {
 
@@ -41,16 +45,6 @@ std::string AhListName(int list) { return "AhScrollView" + std::to_string(list);
 
 const char* const kTitleContent = "TitleScrollView/Viewport/Content";
 const char* const kAhGiftContent = "AhGiftScrollView/Viewport/Content";
-
-void SetText(eng::Node* parent, const char* path, const std::string& text) {
-    if (!parent) return;
-    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
-}
-
-void SetShown(eng::Node* parent, const char* path, bool on) {
-    if (!parent) return;
-    if (eng::Node* n = parent->TryFind(path)) n->SetActive(on);
-}
 
 std::string TitleName(const TitleInfo& t) {
     return ColorText(G::T->colorInfos.at(t.color).colorStr, t.name);
@@ -181,13 +175,33 @@ bool GameControllerCore::PacketHasFreeEquipmentRow() {
     return PacketEquipmentRows() < G::COMMON->PacketLimit;
 }
 
-void GameControllerCore::ClaimGiftRow(eng::Node* row, int itemId, int count, int newType) {
-    SetShown(row, "Button", false);
-    auto item = CreateItem(itemId, count, 0, "n");
-    PacketAddItem(item);
-    if (row) row->Destroy();
-    DisplayItemToast(*item);
-    CheckNew(newType);
+eng::Node* GameControllerCore::AddGiftRow(eng::Node* content, GiftRow gift) {
+    if (!content || !ahGiftImageP) return nullptr;
+    eng::Node* row = app.GetScene().Instantiate(*ahGiftImageP, content);
+    row->localScale = {1, 1, 1};
+    row->SetName(IntToText(gift.id));
+    SetText(row, "AhPointText", gift.thresholdText);
+    InitRewardToggle(row, gift.itemId, gift.count, 0.8f, -230);
+    SetText(row, "Button/Text", L("linqu"));
+    if (auto* b = row->Get<eng::Button>("Button"))
+        b->AddOnClick([this, gift, row] {
+            if (!gift.reached()) {
+                DisplayToast(gift.belowThreshold);
+            } else if (gift.isDone()) {
+                DisplayToast(L("yijinlinquguo"));
+            } else if (!PacketHasFreeEquipmentRow()) {
+                DisplayToast(L("beibaoyimanwufa"));
+            } else {
+                gift.markDone();
+                SetShown(row, "Button", false);
+                auto item = CreateItem(gift.itemId, gift.count, 0, "n");
+                PacketAddItem(item);
+                row->Destroy();
+                DisplayItemToast(*item);
+                CheckNew(gift.newType);
+            }
+        });
+    return row;
 }
 
 void GameControllerCore::OnStartAhPanel() {
@@ -287,27 +301,17 @@ void GameControllerCore::OnStartAhPanel() {
     // Gift rows still to claim.
     eng::Node* gifts = p->Find(kAhGiftContent);
     for (const auto& [id, gift] : G::T->ahGiftInfos) {
-        if (G::D->IsAhGiftDone(id) || !ahGiftImageP) continue;
-        eng::Node* row = app.GetScene().Instantiate(*ahGiftImageP, gifts);
-        row->localScale = {1, 1, 1};
-        row->SetName(IntToText(id));
-        SetText(row, "AhPointText", L("chenjiudianshudadao") + IntToText(gift.point));
-        InitRewardToggle(row, gift.itemId, gift.count, 0.8f, -230);
-        SetText(row, "Button/Text", L("linqu"));
-        if (auto* b = row->Get<eng::Button>("Button"))
-            b->AddOnClick([this, id = id, row] {
-                const AhGiftInfo& g = G::T->ahGiftInfos.at(id);
-                if (G::P->S.mAhPoint < g.point) {
-                    DisplayToast(L("chenjiudianshubuzu"));
-                } else if (G::D->IsAhGiftDone(id)) {
-                    DisplayToast(L("yijinlinquguo"));
-                } else if (!PacketHasFreeEquipmentRow()) {
-                    DisplayToast(L("beibaoyimanwufa"));
-                } else {
-                    G::D->DoneAhGift(id);
-                    ClaimGiftRow(row, g.itemId, g.count, NEW_TYPE::AhGift);
-                }
-            });
+        if (G::D->IsAhGiftDone(id)) continue;
+        const int need = gift.point;
+        AddGiftRow(gifts, {.id = id,
+                           .itemId = gift.itemId,
+                           .count = gift.count,
+                           .newType = NEW_TYPE::AhGift,
+                           .thresholdText = L("chenjiudianshudadao") + IntToText(need),
+                           .belowThreshold = L("chenjiudianshubuzu"),
+                           .reached = [need] { return G::P->S.mAhPoint >= need; },
+                           .isDone = [id = id] { return G::D->IsAhGiftDone(id); },
+                           .markDone = [id = id] { G::D->DoneAhGift(id); }});
     }
     UpdateAhGiftPanel();
 }

@@ -16,7 +16,11 @@
 #include "game/data/numbers.h"
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
+#include "game/progression/panel_rows.h"
 #include "game/shell/game_controller.h"
+
+using rows::SetShown;
+using rows::SetText;
 
 namespace {
 
@@ -49,11 +53,6 @@ std::string CountLine(const Mission& m) {
     const bool reached = m.currentCount >= m.count;
     return GameControllerCore::GetStr(IntToText(m.currentCount), reached ? "g" : "r") +
            GameControllerCore::White("/" + IntToText(m.count));
-}
-
-void SetText(eng::Node* parent, const char* path, const std::string& text) {
-    if (!parent) return;
-    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
 }
 
 // Every mount of the table's id range up to level m, stopping at the first one above it.

@@ -1,8 +1,12 @@
 #include "game/save/db_controller.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <random>
 #include <sys/stat.h>
 
+#include "engine/app.h"
 #include "engine/atomic_file.h"
 #include "engine/crypto.h"
 #include "engine/log.h"
@@ -232,17 +236,17 @@ void DbController::CommitPair(eng::TagStore main) {
         eng::SyncFolder(SaveFolders::persistentData);
     } catch (const eng::FileError& e) {
         // Nothing replaced yet: the old pair stays whole.
-        eng::Log(std::string("save failed: ") + e.what());
         eng::RemoveFileIfPresent(PendingIntegrityPath());
         eng::RemoveFileIfPresent(staged);
+        SaveFailed(e);
         return;
     }
     try {
         eng::RenameFile(staged, MainPath());
     } catch (const eng::FileError& e) {
-        eng::Log(std::string("save failed: ") + e.what());
         eng::RemoveFileIfPresent(PendingIntegrityPath());
         eng::RemoveFileIfPresent(staged);
+        SaveFailed(e);
         return;
     }
     try {
@@ -251,10 +255,11 @@ void DbController::CommitPair(eng::TagStore main) {
         eng::SyncFolder(SaveFolders::persistentData);
         eng::RenameFile(PendingIntegrityPath(), IntegrityPath());
     } catch (const eng::FileError& e) {
-        // The next check completes the pair from the pending file.
-        eng::Log(std::string("save failed: ") + e.what());
+        // Nothing is lost: the next check completes the pair from the pending file.
+        eng::LogProblem(std::string("save not completed: ") + e.what());
         return;
     }
+    SaveSucceeded();
     auto mainStamp = StampOf(MainPath());
     auto integrityStamp = StampOf(IntegrityPath());
     if (mainStamp && integrityStamp) verified_ = VerifiedPair{*mainStamp, *integrityStamp, std::move(main), std::move(integrity)};
@@ -264,17 +269,32 @@ void DbController::CommitMainOnly(const eng::TagStore& main) {
     try {
         main.Commit(MainPath());
     } catch (const eng::FileError& e) {
-        eng::Log(std::string("save failed: ") + e.what());
+        SaveFailed(e);
+        return;
     }
+    SaveSucceeded();
+}
+
+void DbController::SaveFailed(const eng::FileError& e) {
+    eng::Log(std::string("save failed: ") + e.what());
+    const int code = e.Code();
+    const char* key = code == ENOSPC || code == EDQUOT                  ? "saveFailed.diskFull"
+                      : code == EROFS || code == EACCES || code == EPERM ? "saveFailed.readOnly"
+                                                                         : "saveFailed.other";
+    // Once per kind until a save succeeds: the terminal and the player hear of it, not of
+    // every later save that fails the same way.
+    if (!failuresTold_.insert(key).second) return;
+    eng::LogProblem(std::string("the game could not be saved: ") + e.what());
+    if (onSaveFailed && !FatalStopUnderWay()) onSaveFailed(key);
 }
 
 void DbController::RecordFatalError(const std::string& message) {
     if (encryptStr.empty() || !eng::FileExists(MainPath())) return;
-    // Never recreate a missing integrity file or rehash a changed main file.
+    // A pair that does not match is left exactly as it is: putting back the good file must
+    // still recover the game, so neither file is rewritten and no hash is made anew.
     FinishInterruptedSave();
     verified_.reset();
-    auto matching = MatchingMainBytes();
-    auto bytes = matching ? matching : eng::ReadWholeFile(MainPath());
+    auto bytes = MatchingMainBytes();
     if (!bytes) return;
     eng::TagStore main;
     try {
@@ -283,10 +303,7 @@ void DbController::RecordFatalError(const std::string& message) {
         return;  // a file that cannot be parsed keeps its bytes
     }
     main.SetString("error", message, encryptStr);
-    if (matching)
-        CommitPair(std::move(main));
-    else
-        CommitMainOnly(main);
+    CommitPair(std::move(main));
 }
 
 // ---------------------------------------------------------------- single tags
@@ -352,13 +369,25 @@ void DbController::CopyDb() {
     auto integrityBytes = eng::ReadWholeFile(from / validDbName);
     // Both files are replaced, the integrity file staged first, so the pair always comes from
     // one source and a crash half-way is finished or undone by the next check.
+    std::string failure;
+    auto failed = [&](const eng::FileError& e) {
+        eng::Log(std::string("save store: ") + e.what());
+        if (!failure.empty()) return;
+        if (e.Code() == 0) {
+            failure = e.what();
+        } else {
+            failure = std::strerror(e.Code());
+            failure[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(failure[0])));
+        }
+    };
+    if (!mainBytes || !integrityBytes) failure = "the shipped save files are missing from " + from.string();
     bool staged = false;
     if (integrityBytes) {
         try {
             eng::WriteFileAtomic(PendingIntegrityPath(), *integrityBytes);
             staged = true;
         } catch (const eng::FileError& e) {
-            eng::Log(std::string("save store: ") + e.what());
+            failed(e);
         }
     }
     bool mainCopied = false;
@@ -367,7 +396,7 @@ void DbController::CopyDb() {
             eng::WriteFileAtomic(MainPath(), *mainBytes);
             mainCopied = true;
         } catch (const eng::FileError& e) {
-            eng::Log(std::string("save store: ") + e.what());
+            failed(e);
         }
     }
     eng::Log(mainCopied ? "copydb success" : "copydb fail");
@@ -378,14 +407,18 @@ void DbController::CopyDb() {
             eng::SyncFolder(SaveFolders::persistentData);
             integrityCopied = true;
         } catch (const eng::FileError& e) {
-            eng::Log(std::string("save store: ") + e.what());
+            failed(e);
         }
-    } else if (staged) {
-        eng::RemoveFileIfPresent(PendingIntegrityPath());
     }
-    if (!integrityCopied && mainCopied) eng::RemoveFileIfPresent(IntegrityPath());
     eng::Log(integrityCopied ? "copyValidDb success" : "copyValidDb fail");
     eng::Log("path=" + SaveFolders::persistentData.string());
+    if (integrityCopied) return;
+    // No half pair is left behind: the next start is a first start again, never a store that
+    // looks tampered with because the disk refused a write.
+    eng::RemoveFileIfPresent(PendingIntegrityPath());
+    eng::RemoveFileIfPresent(MainPath());
+    eng::RemoveFileIfPresent(IntegrityPath());
+    throw eng::CannotStart("cannot create the save files: " + failure);
 }
 
 // The fourteen saved tables, in their fixed order, into the batch under way.

@@ -9,11 +9,14 @@
 // pending hash matches the main file, and discards it otherwise.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "engine/atomic_file.h"
 #include "engine/tag_store.h"
 
 class Item;
@@ -27,6 +30,9 @@ public:
     std::string dbName = "TavrinHollow.db";
     std::string validDbName = "Shop.db";
     std::string encryptStr;
+    // Told the text key of a save failure the player should hear about: once per kind of
+    // failure until a save succeeds again (the old pair stays; the next save tries again).
+    std::function<void(const std::string& textKey)> onSaveFailed;
 
     // ---- store (single tags, integrity, versions, first run) ----
     void SetPsw(const std::string& psw);
@@ -161,6 +167,9 @@ private:
     void CommitPair(eng::TagStore main);
     // Writes the main file alone (the per-table saves outside a full save).
     void CommitMainOnly(const eng::TagStore& main);
+    // A write of a save failed, or all of them succeeded: what the player is told follows these.
+    void SaveFailed(const eng::FileError& e);
+    void SaveSucceeded() { failuresTold_.clear(); }
     template <class F>
     void SaveOneTable(F&& set);
     template <class F>
@@ -168,4 +177,5 @@ private:
 
     std::optional<eng::TagStore> batch_;  // the main file while a full load or save runs
     std::optional<VerifiedPair> verified_;
+    std::set<std::string> failuresTold_;  // text keys told since the last good save
 };

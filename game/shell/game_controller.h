@@ -3,6 +3,7 @@
 // subsystem folders (combat/fight_routine.cpp, inventory/bag.cpp, ...); this header declares
 // them all, section by section. Each section's block below is edited only with its section.
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,7 +132,6 @@ public:
     void OnStartBookEnhancePanel();
     void OnStartBookResetPanel();
     void OnStartRoleEnhancePanel();
-    void OnStartHeroPanel();
     void OnStartMountPanel();
     void OnStartManualPanel();
     void OnStartLevelGiftPanel();
@@ -259,6 +259,8 @@ public:
     void UpdateAdventurePanel();
     // Opens a stage row's cover once the player's level allows it (bound by scene data).
     void OnClickCoverButton(const std::string& name);
+    // The fight count and speed back to the player's totals, shown on the panel.
+    void ResetAdventureFightSettings();
 
     // ---- dungeons, tower, expeditions, chest panel, unattended-play question (combat) ----
     // The entry handlers, refreshes and wiring are declared with the blocks that call them.
@@ -328,8 +330,6 @@ public:
     void AddPText(const std::string& str, int type);
 
     // ---- later panels the popups and the role panel open: seams in game/seams_items.cpp ----
-    void OnClickBookItemButton(int id, bool isEquip);
-    void OnClickRebornButton();
 
     // ---- currencies, VIP, experience (progression) ----
     // Wallet: the only ways coins and diamonds change. None of these saves.
@@ -347,6 +347,34 @@ public:
     void GainExp(int exp);
     int GetMissionExp(int type);
 
+    // ---- books, book enhance and reset, role enhance (inventory), reborn (progression) ----
+    // Their wiring routines are declared with the loading sequence's list above.
+    void OnClickBuyBookButton(int id);
+    // The book detail popup; its three buttons only for the worn book (isEquip).
+    void OnClickBookItemButton(int id, bool isEquip);
+    // "colour name:book name +level" in the book's colour; the level only from 1.
+    static std::string BookNameLine(int id, int level);
+    // The main value, once as attack and once as life.
+    static std::string BookMainText(int id, int level);
+    // The level from which a book's extra property slot (0 to 9) counts.
+    static int BookUnlockLevel(int slot);
+    static int GetBookEnhanceStuff(int itemId, int targetEnhance);
+    int GetBookEnhanceMoney();
+    static int GetBookAllEnhanceStuff(int itemId, int targetEnhance);
+    void UpdateBookEnhancePanel();
+    void OnClickBookEnhanceButton();
+    void UpdateBookResetPanel();
+    void OnClickBookResetButton();
+    // A material's preview widget on a forge panel, named by the item id, its count shown
+    // (centred below the picture with countBelow).
+    eng::Node* InitStuffToggle(int itemId, eng::Node* parent, float scale, bool countBelow);
+    // The last bag record of an item id: the stack these forges pay from.
+    static std::shared_ptr<Item> LastStack(int itemId);
+    static int GetRoleEnhanceStuff(int itemId);
+    void OnClickRoleEnhanceButton();
+    // The role panel's "RebornButton".
+    void OnClickRebornButton();
+
     // ---- achievements, titles and achievement gifts (progression) ----
     // Reaches every open achievement of a counter type whose threshold is met; refreshes rows.
     void CheckAh(int type);
@@ -363,8 +391,20 @@ public:
     // A gift row's preview widget of itemId, its count shown as "x" + count.
     eng::Node* InitRewardToggle(eng::Node* row, int itemId, int count, float scale, float x);
     bool PacketHasFreeEquipmentRow();
-    // A gift claim that passed its tests: the item into the bag, the row gone, the marker.
-    void ClaimGiftRow(eng::Node* row, int itemId, int count, int newType);
+    // One gift of a gift list (ahGiftImageP): its threshold, reward and one-time flag. The claim
+    // refuses below the threshold, when claimed and with a full bag; else it marks and pays.
+    struct GiftRow {
+        int id = 0;
+        int itemId = 0;
+        int count = 0;
+        int newType = 0;             // the list's marker
+        std::string thresholdText;   // the row's "AhPointText"
+        std::string belowThreshold;  // the refusal toast below the threshold
+        std::function<bool()> reached;
+        std::function<bool()> isDone;
+        std::function<void()> markDone;
+    };
+    eng::Node* AddGiftRow(eng::Node* content, GiftRow gift);
 
     // ---- missions and the mission-point exchange (progression) ----
     // Type 0 draws a random mission from the player's level; others take the fields given.
@@ -384,9 +424,22 @@ public:
     // The row of an open mission, or null.
     eng::Node* MissionRow(int missionId);
 
+    // ---- heroes and hero gifts (progression) ----
+    // One loyalty point for the hero with this key, up to its colour's cap.
+    void GainHeroPoint(const std::string& index);
+    // Unlock (a locked hero) or property re-roll (an unlocked one) at the cap; saves.
+    void OnClickHeroResetButton(const std::string& index);
+    std::string RandomHeroProperty(const std::string& index);
+    // The choice of the fielded hero; a worn weapon of another type is taken off.
+    void OnClickHeroButton(const std::string& index);
+    void ClearHeroContent(eng::Node* content);
+    void UpdateHeroGiftPanel();
+    void OnStartHeroPanel();
+    // The row of a hero on the panel, or null.
+    eng::Node* HeroRow(const std::string& index);
+
     // ---- later features that rewards calls: seams in game/seams.cpp (rewards) ----
     void CheckIsNewManualItem(int itemId);
-    void GainHeroPoint(const std::string& heroIndex);
     bool UpdateHideShopPanel();
     void OnClickBatchDecomposeButton();
     void ADShowInterstitial();

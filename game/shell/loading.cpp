@@ -275,13 +275,7 @@ eng::Routine GameController::loading() {
     UpdateProperty("Player");
     UpdateRolePanel();
     UpdateMenuPanel();
-    G::fightCount = G::P->mFightCount;
-    G::fightSpeed = G::P->mFightSpeedRate;
-    if (adventurePanel) {
-        if (auto* t = adventurePanel->Get<eng::Text>("FightCountText")) t->SetText(IntToText(G::fightCount));
-        if (auto* t = adventurePanel->Get<eng::Text>("FightSpeedText"))
-            t->SetText(F2(static_cast<float>(G::fightSpeed) / 100.0f));
-    }
+    ResetAdventureFightSettings();
     for (int t = AH_TYPE::mLevel; t <= AH_TYPE::mDefUpCount; ++t) CheckAh(t);
     for (int t = NEW_TYPE::LevelGift; t <= NEW_TYPE::Expedition; ++t) CheckNew(t);
     CheckLimit();

@@ -73,6 +73,7 @@ void GameController::OnStart() {
     LoadAppSettings(app.GetFolders().assets);
     G::D = std::make_shared<DbController>();
     G::D->SetPsw(GetKey(Key::Db));
+    G::D->onSaveFailed = [this](const std::string& key) { ShowMessage(G::L->Text(key)); };
 
     G::A = std::make_shared<CustomAudio>(app);
     // The app owns its localiser; G shares it without owning it.

@@ -11,5 +11,7 @@ struct DriverRun {
 
 // flags are put before --script, e.g. "--demo --seed 7".
 DriverRun RunDriver(const std::string& script, const std::string& flags);
+// The driver with these arguments alone (the caller names the script, if any).
+DriverRun RunDriverWith(const std::string& args);
 
 }  // namespace gametest

@@ -3,8 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/files.h"
+#include "engine/log.h"
 #include "engine_fixture.h"
 
 using namespace enginetest;
@@ -256,4 +258,18 @@ TEST(EngineResources, PicturesAndClipsAreFoundByTheirFirstExistingExtension) {
         EXPECT_FALSE(r.LoadClip("Musics/win").exists);
     }
     std::filesystem::remove_all(dir);
+}
+
+// Lines that outside input causes are logged at a bounded rate, and what was held back is
+// counted when the next window opens.
+TEST(EngineLogLimiter, BoundsTheRateAndCountsWhatItHeldBack) {
+    eng::LogCapture log;
+    eng::LogLimiter limiter(10, std::chrono::milliseconds(50));
+    for (int i = 0; i < 1000; ++i) limiter.Log("input refused: " + std::to_string(i));
+    EXPECT_EQ(log.Lines().size(), 10u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    limiter.Log("input refused: late");
+    ASSERT_EQ(log.Lines().size(), 12u);
+    EXPECT_EQ(log.Lines()[10], "(990 more such lines not logged)");
+    EXPECT_EQ(log.Lines()[11], "input refused: late");
 }

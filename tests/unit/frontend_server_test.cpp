@@ -5,6 +5,13 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -211,3 +218,98 @@ TEST(FrontendServerPort, ReportsAPortInUse) {
 }
 
 }  // namespace
+
+namespace {
+
+int ConnectLoopback(int port) {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(s);
+        return -1;
+    }
+    return s;
+}
+
+// The status line the server answers a raw request with ("" when it closes without one).
+std::string RawStatus(int port, const std::string& request) {
+    int s = ConnectLoopback(port);
+    if (s < 0) return "";
+    ::send(s, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string got;
+    char buf[512];
+    pollfd p{s, POLLIN, 0};
+    while (got.find("\r\n") == std::string::npos && ::poll(&p, 1, 3000) > 0) {
+        ssize_t n = ::recv(s, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    ::close(s);
+    return got.substr(0, got.find("\r\n"));
+}
+
+}  // namespace
+
+// The Host check reads the header's own bytes: a NUL inside does not cut it short, and a
+// request may not carry two.
+TEST_F(FrontendServerTest, ChecksTheWholeHostHeader) {
+    const std::string get = "GET /?" + Q() + " HTTP/1.1\r\n";
+    EXPECT_EQ(RawStatus(server_->Port(), get + "Host: " + Host() + "\r\n\r\n"), "HTTP/1.1 200 OK");
+    EXPECT_EQ(RawStatus(server_->Port(), get + "Host: " + Host() + std::string(1, '\0') + "evil\r\n\r\n"),
+              "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(RawStatus(server_->Port(), get + "Host: " + Host() + "\r\nHost: evil\r\n\r\n"),
+              "HTTP/1.1 403 Forbidden");
+}
+
+// Many local clients that drip a request byte by byte must not hold every worker: a normal
+// request is still answered at once, and each slow one is cut by its deadline.
+TEST(FrontendSlowClients, CannotStarveTheServer) {
+    const auto web = fs::temp_directory_path() / ("th_web_slow_" + std::to_string(::getpid()));
+    fs::create_directories(web);
+    std::ofstream(web / "index.html") << "page";
+    eng::FrontendServerOptions o;
+    o.port = 0;
+    o.webRoot = web;
+    o.requestDeadline = std::chrono::milliseconds(1500);
+    o.slowAfter = std::chrono::milliseconds(200);
+    eng::FrontendServer server(o);
+    ASSERT_TRUE(server.Start());
+
+    const std::string request = "GET /?token=" + server.Token() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                std::to_string(server.Port()) + "\r\nX-Slow: " + std::string(40, 'x') + "\r\n\r\n";
+    std::vector<int> slow;
+    for (int i = 0; i < 24; ++i) slow.push_back(ConnectLoopback(server.Port()));
+    std::atomic<bool> stop{false};
+    std::thread drip([&] {
+        // One byte per client every 100 ms: each read is quick, the request never completes.
+        for (std::size_t at = 0; at < request.size() - 4 && !stop; ++at) {
+            for (int s : slow) ::send(s, &request[at], 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+
+    httplib::Client c("127.0.0.1", server.Port());
+    c.set_connection_timeout(1, 0);
+    c.set_read_timeout(1, 0);
+    auto r = c.Get(("/?token=" + server.Token()).c_str());
+    ASSERT_TRUE(r) << "a normal request was not answered within a second";
+    EXPECT_EQ(r->status, 200);
+
+    // Every slow client has been cut by now or is cut by its deadline.
+    int cut = 0;
+    for (int s : slow) {
+        pollfd p{s, POLLIN, 0};
+        char b;
+        if (::poll(&p, 1, 2500) > 0 && ::recv(s, &b, 1, 0) <= 0) ++cut;
+        ::close(s);
+    }
+    stop = true;
+    drip.join();
+    EXPECT_EQ(cut, 24);
+    server.Stop();
+    fs::remove_all(web);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Scene helpers the progression panels (achievements, missions, heroes) share: a text or a
+// shown flag by path under a row or panel; a null parent or a missing object changes nothing.
+#include <string>
+#include <string_view>
+
+#include "engine/components.h"
+#include "engine/scene.h"
+
+namespace rows {
+
+inline void SetText(eng::Node* parent, std::string_view path, const std::string& text) {
+    if (!parent) return;
+    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
+}
+
+inline void SetShown(eng::Node* parent, std::string_view path, bool on) {
+    if (!parent) return;
+    if (eng::Node* n = parent->TryFind(path)) n->SetActive(on);
+}
+
+}  // namespace rows
