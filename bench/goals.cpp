@@ -22,16 +22,19 @@ double TimeOnce(const std::function<void()>& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double PairedRatio(int rounds, const std::function<void()>& target, const std::function<void()>& floor) {
+double PairedRatio(int rounds, const std::function<void()>& target, const std::function<void()>& floor,
+                   const std::function<void()>& untimed) {
     std::vector<double> ratios;
     for (int r = 0; r < rounds; ++r) {
         double t = 0, f = 0;
         if (r % 2 == 0) {
             t = TimeOnce(target);
+            if (untimed) untimed();
             f = TimeOnce(floor);
         } else {
             f = TimeOnce(floor);
             t = TimeOnce(target);
+            if (untimed) untimed();
         }
         if (f > 0) ratios.push_back(t / f);
     }

@@ -28,7 +28,9 @@ const std::vector<Goal>& Goals();
 // Seconds one call of f takes.
 double TimeOnce(const std::function<void()>& f);
 // Median over `rounds` rounds of (target seconds / floor seconds), target first in even rounds.
-double PairedRatio(int rounds, const std::function<void()>& target, const std::function<void()>& floor);
+// `untimed` runs after each target, outside the timing (e.g. to tear down what it built).
+double PairedRatio(int rounds, const std::function<void()>& target, const std::function<void()>& floor,
+                   const std::function<void()>& untimed = {});
 double Median(std::vector<double> values);
 // The value at fraction q (0..1) of the sorted values.
 double Quantile(std::vector<double> values, double q);

@@ -1,8 +1,10 @@
-// The loading sequence without its waits (one step per frame) against reading the data tables
-// alone, the way the loading sequence reads them (encrypted resources). Goal: at most twice.
+// Start-up and the loading sequence without its waits (one step per frame), on a folder that has
+// had its first game, against LoadJsons over the same tables' plain bytes in memory (no
+// decryption, no file reads). Goal: at most twice.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -11,88 +13,67 @@
 #include "engine/log.h"
 #include "game/data/data_tables.h"
 #include "game/data/g.h"
-#include "game/save/resource_texts.h"
-#include "game/save/save_folders.h"
 #include "game/shell/game_app.h"
+#include "goals.h"
 
 namespace {
 
-// A data folder that has had its first game, so every run is a later start.
-const std::filesystem::path& PlayedFolder() {
-    static const std::filesystem::path dir = [] {
-        std::random_device rd;
-        auto d = std::filesystem::temp_directory_path() / ("th-bench-loading-" + std::to_string(rd()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+namespace fs = std::filesystem;
 
-eng::AppOptions Options() {
-    eng::AppOptions o;
-    o.folders = eng::Folders::Under(PlayedFolder());
-    o.folders.assets = TH_BIN_DIR "/assets";
-    o.logToFile = false;
-    o.seed = 1;
-    o.deviceLanguage = "en";
-    return o;
-}
+// A data folder of its own that has had its first game, so every start is a later start.
+struct PlayedFolder {
+    fs::path dir;
+    std::map<std::string, std::string> plain;  // the tables' plain bytes, for the floor
+    std::shared_ptr<eng::Localizer> texts = std::make_shared<eng::Localizer>();  // the floor's
+    PlayedFolder() {
+        texts->Load(TH_BIN_DIR "/assets/lang");
+        texts->SwitchTo("en");
+        eng::SetLogQuiet(true);
+        dir = fs::temp_directory_path() / ("th-bench-loading-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+        DataSource files = FolderDataSource(TH_SOURCE_DIR "/assets/data");
+        for (const auto& name : DataTableNames()) plain[name] = files(name);
+        auto app = Start();
+        Load(*app);
+    }
+    ~PlayedFolder() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    PlayedFolder(const PlayedFolder&) = delete;
+    PlayedFolder& operator=(const PlayedFolder&) = delete;
 
-std::unique_ptr<eng::App> StartGame() {
-    auto app = std::make_unique<eng::App>(Options(), GameControllerFactory());
-    PrepareGameApp(*app);
-    app->Start();
-    return app;
-}
-
-// Every remaining step, each in one frame long enough for its wait.
-void RunLoading(eng::App& app) {
-    while (app.Running() && G::loadProgress < 100) app.Frame(1.0f);
-}
-
-void Prepare() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    eng::SetLogQuiet(true);
-    auto app = StartGame();
-    RunLoading(*app);
-}
-
-void BM_LoadJsonsFromResources(benchmark::State& state) {
-    Prepare();
-    auto app = StartGame();  // the language and the key material, as loading has them
-    RunLoading(*app);
-    SetDataSource(EncryptedResourceDataSource());
-    for (auto _ : state) {
+    std::unique_ptr<eng::App> Start() const {
+        eng::AppOptions o;
+        o.folders = eng::Folders::Under(dir);
+        o.folders.assets = TH_BIN_DIR "/assets";
+        o.logToFile = false;
+        o.seed = 1;
+        o.deviceLanguage = "en";
+        auto app = std::make_unique<eng::App>(o, GameControllerFactory());
+        PrepareGameApp(*app);
+        app->Start();
+        return app;
+    }
+    // Every remaining step, each in one frame long enough for its wait.
+    static void Load(eng::App& app) {
+        while (app.Running() && G::loadProgress < 100) app.Frame(1.0f);
+    }
+    // LoadJsons over the plain bytes, with the texts a loaded game has.
+    void PlainLoadJsons() const {
+        G::L = texts;
+        SetDataSource([this](const std::string& name) { return plain.at(name); });
         LoadJsons();
         benchmark::DoNotOptimize(G::ItemInfos.size());
     }
-}
-BENCHMARK(BM_LoadJsonsFromResources)->Unit(benchmark::kMillisecond);
-
-// Loading steps 1 to 35 (step 0 runs inside start-up, which is not timed).
-void BM_LoadingSteps(benchmark::State& state) {
-    Prepare();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto app = StartGame();
-        state.ResumeTiming();
-        RunLoading(*app);
-        benchmark::DoNotOptimize(G::loadProgress);
-        state.PauseTiming();
-        app.reset();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_LoadingSteps)->Unit(benchmark::kMillisecond);
+};
 
 // Start-up and every loading step: what a player waits for apart from the waits.
 void BM_StartUpAndLoading(benchmark::State& state) {
-    Prepare();
+    PlayedFolder folder;
     for (auto _ : state) {
-        auto app = StartGame();
-        RunLoading(*app);
+        auto app = folder.Start();
+        PlayedFolder::Load(*app);
         benchmark::DoNotOptimize(G::loadProgress);
         state.PauseTiming();
         app.reset();
@@ -100,5 +81,18 @@ void BM_StartUpAndLoading(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StartUpAndLoading)->Unit(benchmark::kMillisecond);
+
+bench::GoalRegistration loadingGoal{{"start-up and loading / LoadJsons", "x (median of paired rounds)", 2.0, false,
+                                     [](int rounds) {
+                                         PlayedFolder folder;
+                                         std::unique_ptr<eng::App> app;
+                                         return bench::PairedRatio(
+                                             rounds,
+                                             [&] {
+                                                 app = folder.Start();
+                                                 PlayedFolder::Load(*app);
+                                             },
+                                             [&] { folder.PlainLoadJsons(); }, [&] { app.reset(); });
+                                     }}};
 
 }  // namespace

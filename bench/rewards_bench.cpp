@@ -16,38 +16,11 @@
 #include "game/save/fatal_stop.h"
 #include "game/shell/game_app.h"
 #include "game/shell/game_controller.h"
+#include "loaded_game.h"
 
 namespace {
 
-struct LoadedGame {
-    std::filesystem::path dir;
-    std::unique_ptr<eng::App> app;
-
-    LoadedGame() {
-        eng::SetLogQuiet(true);
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("th-bench-" + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
-        eng::AppOptions o;
-        o.folders = eng::Folders::Under(dir);
-        o.folders.assets = TH_BIN_DIR "/assets";
-        o.logToFile = false;
-        o.seed = 3;
-        o.deviceLanguage = "en";
-        app = std::make_unique<eng::App>(o, GameControllerFactory());
-        PrepareGameApp(*app);
-        app->Start();
-        while (app->Running() && G::loadProgress < 100) app->Frame();
-        app->Frame();
-    }
-    ~LoadedGame() {
-        app.reset();
-        ResetFatalStop();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    GameController& C() { return *static_cast<GameController*>(app->GetController()); }
-
+struct LoadedGame : bench::LoadedGame {
     // Equipment up to `rows` records, plus a few prop stacks.
     void FillBag(int rows) {
         for (int id : {29, 39, 36, 37, 31, 52}) C().PacketAddItem(C().CreateItem(id, 5, 0, "n"));

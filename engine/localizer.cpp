@@ -1,8 +1,9 @@
 #include "engine/localizer.h"
 
+#include "engine/atomic_file.h"
+
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <stdexcept>
@@ -10,10 +11,10 @@
 namespace eng {
 namespace {
 nlohmann::json ReadJson(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
+    auto bytes = ReadWholeFile(file);
+    if (!bytes) throw std::runtime_error("cannot read " + file.string());
     try {
-        return nlohmann::json::parse(in);
+        return nlohmann::json::parse(bytes->begin(), bytes->end());
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(file.string() + ": " + e.what());
     }
@@ -22,9 +23,15 @@ nlohmann::json ReadJson(const std::filesystem::path& file) {
 
 void Localizer::Load(const std::filesystem::path& langDir) {
     languages_.clear();
+    dirs_.clear();
     texts_.clear();
     current_ = 0;
-    std::vector<std::pair<int, Language>> found;
+    struct Found {
+        int order;
+        Language lang;
+        std::filesystem::path dir;
+    };
+    std::vector<Found> found;
     if (!std::filesystem::is_directory(langDir))
         throw std::runtime_error("language folder missing: " + langDir.string());
     std::vector<std::filesystem::path> dirs;
@@ -40,38 +47,43 @@ void Localizer::Load(const std::filesystem::path& langDir) {
             lang.code = meta.at("code").get<std::string>();
             lang.englishName = meta.at("englishName").get<std::string>();
             lang.nativeName = meta.at("nativeName").get<std::string>();
-            found.push_back({meta.value("order", 1000), lang});
+            found.push_back({meta.value("order", 1000), lang, dir});
         } catch (const nlohmann::json::exception& e) {
             throw std::runtime_error(metaFile.string() + ": " + e.what());
         }
-        auto& texts = texts_[lang.code];
-        std::vector<std::filesystem::path> files;
-        for (const auto& f : std::filesystem::directory_iterator(dir))
-            if (f.path().extension() == ".json" && f.path().filename() != "language.json")
-                files.push_back(f.path());
-        std::sort(files.begin(), files.end());
-        for (const auto& f : files) {
-            nlohmann::json j = ReadJson(f);
-            if (!j.is_object()) throw std::runtime_error(f.string() + ": not an object of texts");
-            for (auto it = j.begin(); it != j.end(); ++it) {
-                if (!it.value().is_string())
-                    throw std::runtime_error(f.string() + ": text of '" + it.key() +
-                                             "' is not a string");
-                if (!texts.emplace(it.key(), it.value().get<std::string>()).second)
-                    throw std::runtime_error(f.string() + ": key '" + it.key() +
-                                             "' given twice in " + lang.code);
-            }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.order < b.order; });
+    for (auto& f : found) {
+        languages_.push_back(std::move(f.lang));
+        dirs_.push_back(std::move(f.dir));
+    }
+    if (languages_.empty()) throw std::runtime_error("no language under " + langDir.string());
+}
+
+const Localizer::Texts& Localizer::TextsOf(const Language& lang) const {
+    if (auto it = texts_.find(lang.code); it != texts_.end()) return it->second;
+    const auto& dir = dirs_[static_cast<size_t>(&lang - languages_.data())];
+    Texts texts;
+    std::vector<std::filesystem::path> files;
+    for (const auto& f : std::filesystem::directory_iterator(dir))
+        if (f.path().extension() == ".json" && f.path().filename() != "language.json") files.push_back(f.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+        nlohmann::json j = ReadJson(f);
+        if (!j.is_object()) throw std::runtime_error(f.string() + ": not an object of texts");
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (!it.value().is_string())
+                throw std::runtime_error(f.string() + ": text of '" + it.key() + "' is not a string");
+            if (!texts.emplace(it.key(), std::move(it.value().get_ref<std::string&>())).second)
+                throw std::runtime_error(f.string() + ": key '" + it.key() + "' given twice in " + lang.code);
         }
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& f : found) languages_.push_back(f.second);
-    if (languages_.empty()) throw std::runtime_error("no language under " + langDir.string());
+    return texts_.emplace(lang.code, std::move(texts)).first->second;
 }
 
 std::string Localizer::Text(std::string_view key) const {
     if (keysAsTexts_) return std::string(key);
-    const auto& texts = texts_.find(Current().code)->second;
+    const auto& texts = TextsOf(Current());
     auto it = texts.find(key);
     if (it != texts.end()) return it->second;
     if (asked_.find(key) == asked_.end()) asked_.emplace(key);
@@ -80,7 +92,7 @@ std::string Localizer::Text(std::string_view key) const {
 
 bool Localizer::Has(std::string_view key) const {
     if (keysAsTexts_) return true;
-    const auto& texts = texts_.find(Current().code)->second;
+    const auto& texts = TextsOf(Current());
     return texts.find(key) != texts.end();
 }
 
@@ -116,10 +128,14 @@ const Language& Localizer::Current() const {
 
 void Localizer::SwitchTo(std::string_view code) {
     for (size_t i = 0; i < languages_.size(); ++i)
-        if (languages_[i].code == code) current_ = i;
+        if (languages_[i].code == code) {
+            TextsOf(languages_[i]);  // a broken file shows here, not in the middle of a frame
+            current_ = i;
+        }
 }
 
 std::vector<std::string> Localizer::MissingKeys() const {
+    for (const auto& l : languages_) TextsOf(l);
     std::set<std::string> all;
     for (const auto& [code, texts] : texts_)
         for (const auto& [k, v] : texts) all.insert(k);

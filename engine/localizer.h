@@ -1,5 +1,6 @@
 #pragma once
-// Texts by key, one set per supported language.
+// Texts by key, one set per supported language. Only the language in use is read: the list of
+// languages (with their names) is read at Load, a language's texts when it is first used.
 //
 // Layout on disk: assets/lang/<code>/language.json holds
 //   {"code": "en", "englishName": "English", "nativeName": "English", "order": 1}
@@ -11,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace eng {
@@ -23,7 +25,8 @@ struct Language {
 
 class Localizer {
 public:
-    // Loads every language under the folder. Throws std::runtime_error naming the file on error.
+    // Reads the list of languages under the folder. Throws std::runtime_error naming the file on
+    // error (a language's texts throw the same way when that language is first used).
     void Load(const std::filesystem::path& langDir);
 
     // The text of a key in the current language; empty when the key has no text.
@@ -41,18 +44,31 @@ public:
     void SetDeviceLanguageOverride(std::string code) { deviceOverride_ = std::move(code); }
 
     const Language& Current() const;
-    // Switches to a supported language; an unknown code leaves the current one.
+    // Switches to a supported language and reads its texts if they are not read yet; an unknown
+    // code leaves the current one.
     void SwitchTo(std::string_view code);
+    // Whether a language's texts have been read (the others are read when switched to).
+    bool IsLoaded(std::string_view code) const { return texts_.count(code) > 0; }
 
     void SetKeysAsTexts(bool on) { keysAsTexts_ = on; }
-    // Keys present in one language and missing in another, as "code: key" lines.
+    // Keys present in one language and missing in another, as "code: key" lines (reads every
+    // language).
     std::vector<std::string> MissingKeys() const;
     // Keys that Text() was asked for and had no text for in the current language (tests).
     const std::set<std::string, std::less<>>& AskedWithoutText() const { return asked_; }
 
 private:
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using Texts = std::unordered_map<std::string, std::string, KeyHash, std::equal_to<>>;
+    // The texts of a language, read on first use.
+    const Texts& TextsOf(const Language& lang) const;
+
     std::vector<Language> languages_;
-    std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> texts_;
+    std::vector<std::filesystem::path> dirs_;  // per language, its folder
+    mutable std::map<std::string, Texts, std::less<>> texts_;
     size_t current_ = 0;
     bool keysAsTexts_ = false;
     std::string deviceOverride_;

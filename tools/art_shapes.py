@@ -47,7 +47,7 @@ def palette(accent, metal="#dfe6ee", tier=0):
 
 def silhouette():
     g = "#b9af9c"
-    return {"metal": g, "wood": g, "accent": g, "dark": g, "cloth": g, "light": g, "ink": g,
+    return {"metal": g, "wood": g, "accent": g, "dark": g, "cloth": g, "light": g, "ink": g, "mono": True,
             "stroke": ' stroke="#a49a86" stroke-width="1.5" stroke-linejoin="round"'}
 
 
@@ -164,7 +164,7 @@ def horse(p, coat, horn=False, barding=False):
             '<path d="M30 16 Q22 24 22 38 L19 52 Q15 40 18 28 Q21 18 30 16 Z" fill="%s"%s/>'
             '<circle cx="41" cy="25" r="2" fill="%s"/>'
             '<path d="M37 31 L52 40 M40 24 L38 36" stroke="%s" stroke-width="1.8" fill="none"/>%s'
-            % (coat, s, p["dark"], s, INK, p["accent"], extra))
+            % (coat, s, p["dark"], s, p["ink"], p["accent"], extra))
 
 
 def tortoise(p):
@@ -241,7 +241,9 @@ def mount_icon(it, p):
     if "ShiZi" in label:
         return lion(p)
     coat = COATS[stable(str(it["id"]), len(COATS))]
-    if "White" in label:
+    if p.get("mono"):
+        coat = p["metal"]
+    elif "White" in label:
         coat = "#f1efe8"
     return horse(p, coat, horn="Qilin" in label, barding=label.endswith("Mount"))
 
@@ -571,9 +573,16 @@ def book_icon(c, glyph_path):
                % (s, "#33415e" if c != "r" else "#5e2a24", s, stitches, PAPER, main, glyph(glyph_path, 13, 36.5, 22, INK)))
 
 
+def star_icon():
+    return svg('<path d="M32 4 L40 23 L60 24 L44 37 L50 58 L32 46 L14 58 L20 37 L4 24 L24 23 Z" fill="%s"%s/>'
+               % (GOLD, outline(2.6)))
+
+
 def ui_icon(kind):
     if kind == "coin":
         return svg(coin())
+    if kind == "star":
+        return star_icon()
     p = palette(GOLD)
     if kind == "shard":
         return svg(shard(p, "#e04a3c"))
@@ -693,7 +702,7 @@ def backdrops():
                + hills % ("#c8b48a", "#a99569") + wall
                + '<rect y="520" width="360" height="120" fill="#c9b27f"/>', 360, 640,
                ' preserveAspectRatio="xMidYMid slice"')
-    fight = svg(sky % ("#2b2233", "#6b3b2a") + '<circle cx="90" cy="150" r="30" fill="#e8c35a" opacity=".35"/>'
+    fight = svg(sky % ("#2b2233", "#6b3b2a") + '<circle cx="300" cy="70" r="22" fill="#e8c35a" opacity=".3"/>'
                 + hills % ("#3a2c24", "#2a211b")
                 + "".join('<path d="M%d 470 L%d 380 L%d 392 L%d 404 L%d 404" fill="none" stroke="#1d1611" '
                           'stroke-width="3"/><path d="M%d 382 L%d 392 L%d 402 Z" fill="#8f2a1f"/>'
@@ -712,3 +721,118 @@ def backdrops():
                 '<g transform="translate(32 32) scale(.8) translate(-32 -32)">%s'
                 '<g transform="matrix(-1 0 0 1 64 0)">%s</g></g>' % (GOLD, GOLD, sword(p), spear(p)))
     return {"town": town, "fight": fight, "loading": loading, "paper": paper, "crest": crest}
+
+
+# ------------------------------------------------------------------ town features
+
+def gate(p):
+    s = p["stroke"]
+    bars = "".join('<path d="M%d 30 L%d 56" stroke="%s" stroke-width="2"/>' % (x, x, INK) for x in (24, 32, 40))
+    return ('<path d="M8 56 L8 18 L14 12 L50 12 L56 18 L56 56 Z" fill="#8a7458"%s/>'
+            '<path d="M18 56 L18 34 Q32 18 46 34 L46 56 Z" fill="#2a211b"%s/>%s'
+            '<path d="M18 44 L46 44" stroke="%s" stroke-width="2"/>' % (s, s, bars, INK))
+
+
+def pagoda(p):
+    s = p["stroke"]
+    tiers = ""
+    for i, (y, w) in enumerate(((12, 14), (26, 20), (40, 26))):
+        tiers += ('<path d="M%d %d L%d %d L%d %d L%d %d Z" fill="#a0392c"%s/>'
+                  '<rect x="%d" y="%d" width="%d" height="8" fill="#e9dcc0"%s/>'
+                  % (32 - w - 4, y + 6, 32, y - 2, 32 + w + 4, y + 6, 32, y + 4, s, 32 - w + 6, y + 6, 2 * w - 12, s))
+    return '<path d="M32 2 L32 10" stroke="%s" stroke-width="2.4"/>%s<rect x="14" y="54" width="36" height="6" fill="#8a7458"%s/>' % (INK, tiers, s)
+
+
+def medal(p):
+    s = p["stroke"]
+    return ('<path d="M20 4 L30 30 L36 28 L28 4 Z M44 4 L34 30 L28 28 L36 4 Z" fill="#b8322a"%s/>'
+            '<circle cx="32" cy="42" r="16" fill="%s"%s/>'
+            '<path d="M32 32 L35 39 L42 39 L36.5 43.5 L38.5 51 L32 46.5 L25.5 51 L27.5 43.5 L22 39 L29 39 Z" fill="#fff8e6"/>'
+            % (s, GOLD, s))
+
+
+def anvil(p):
+    s = p["stroke"]
+    return ('<path d="M6 30 L44 30 Q56 30 58 22 L58 34 Q50 40 42 40 L40 48 L48 56 L16 56 L24 48 L22 40 Q10 40 6 30 Z" fill="#5b5f66"%s/>'
+            '<g transform="rotate(-35 34 18)"><rect x="22" y="8" width="22" height="10" rx="2" fill="#8e9aa6"%s/>'
+            '<rect x="31" y="18" width="4" height="18" rx="1.5" fill="#8a5a2e"%s/></g>' % (s, s, s))
+
+
+def banner(p):
+    s = p["stroke"]
+    return ('<rect x="14" y="4" width="4" height="56" rx="1.5" fill="#8a5a2e"%s/>'
+            '<path d="M18 8 L54 8 L46 20 L54 32 L18 32 Z" fill="#b8322a"%s/>'
+            '<circle cx="32" cy="20" r="6" fill="%s"/>' % (s, s, GOLD))
+
+
+def gift(p):
+    s = p["stroke"]
+    return ('<rect x="10" y="26" width="44" height="30" rx="2" fill="#b8322a"%s/>'
+            '<rect x="6" y="18" width="52" height="10" rx="2" fill="#d04a3a"%s/>'
+            '<path d="M32 18 L32 56" stroke="%s" stroke-width="6"/>'
+            '<path d="M32 18 Q18 4 16 14 Q16 20 32 18 Q46 4 48 14 Q48 20 32 18 Z" fill="%s"%s/>'
+            % (s, s, GOLD, GOLD, s))
+
+
+def scroll(p):
+    s = p["stroke"]
+    lines = "".join('<path d="M20 %d L44 %d" stroke="%s" stroke-width="2" opacity=".6"/>' % (y, y, INK) for y in (22, 30, 38, 46))
+    return ('<rect x="14" y="12" width="36" height="40" fill="%s"%s/>%s'
+            '<rect x="10" y="6" width="44" height="8" rx="4" fill="#8a5a2e"%s/>'
+            '<rect x="10" y="50" width="44" height="8" rx="4" fill="#8a5a2e"%s/>' % (PAPER, s, lines, s, s))
+
+
+def lantern(p):
+    s = p["stroke"]
+    return ('<path d="M32 2 L32 10" stroke="%s" stroke-width="2.4"/>'
+            '<rect x="22" y="8" width="20" height="6" rx="2" fill="%s"%s/>'
+            '<ellipse cx="32" cy="32" rx="18" ry="19" fill="#e04a3c"%s/>'
+            '<path d="M32 13 L32 51 M22 16 Q16 32 22 48 M42 16 Q48 32 42 48" fill="none" stroke="%s" stroke-width="1.4" opacity=".6"/>'
+            '<rect x="22" y="50" width="20" height="6" rx="2" fill="%s"%s/>'
+            '<path d="M28 56 L28 62 M32 56 L32 63 M36 56 L36 62" stroke="%s" stroke-width="2"/>'
+            % (INK, GOLD, s, s, INK, GOLD, s, GOLD))
+
+
+def dots(p):
+    s = p["stroke"]
+    return ('<circle cx="32" cy="32" r="26" fill="%s"%s/>' % (PAPER, s)
+            + "".join('<circle cx="%d" cy="32" r="5" fill="%s"/>' % (x, INK) for x in (19, 32, 45)))
+
+
+def plain_book(p):
+    s = p["stroke"]
+    stitches = "".join('<circle cx="17" cy="%d" r="1.4" fill="%s"/>' % (y, PAPER) for y in (14, 26, 38, 50))
+    return ('<rect x="12" y="6" width="38" height="50" rx="2" fill="#33415e"%s/>%s'
+            '<rect x="29" y="11" width="15" height="38" fill="%s" stroke="%s" stroke-width="1.2"/>'
+            % (s, stitches, PAPER, GOLD))
+
+
+def crossed(p, first, second):
+    return '%s<g transform="matrix(-1 0 0 1 64 0)">%s</g>' % (first(p), second(p))
+
+
+# Town feature buttons, by the name after "Feature" in "Sprites/Uis/Feature<Name>".
+FEATURES = {
+    "Adventure": lambda p: crossed(p, sword, spear),
+    "Dungeon": gate,
+    "Tower": pagoda,
+    "Shop": lambda p: sack(p, "#c9a36a", GOLD),
+    "Ah": medal,
+    "Smithy": anvil,
+    "Mount": lambda p: horse(p, "#9a5a2b"),
+    "Manual": plain_book,
+    "Chest": lambda p: chest(p, "#8a5a2e"),
+    "Expedition": banner,
+    "Pk": lambda p: crossed(p, blade, blade),
+    "LevelGift": gift,
+    "Notice": scroll,
+    "Tip": lantern,
+    "More": dots,
+}
+
+
+def feature_icon(name):
+    draw = FEATURES.get(name)
+    if draw is None:
+        return emblem("Sprites/Uis/Feature" + name)
+    return svg(draw(palette("#b8322a", metal="#e6ebf0")))

@@ -23,7 +23,7 @@ import art_shapes as S  # noqa: E402
 SLOT_SPRITES = {"w": "NullWeapon", "h": "NullHelmet", "a": "NullArmor", "m": "NUllMount",
                 "s": "NullSeal", "t": "NullTreasure"}
 UI_SPRITES = {"money": "coin", "ShenQiSuiPian1": "shard", "QiangHuaShi1": "stone-blue",
-              "GaoJiQiangHuaShi1": "stone-purple"}
+              "GaoJiQiangHuaShi1": "stone-purple", "star": "star"}
 COLOURS = ["w", "g", "b", "p", "o", "r"]
 
 
@@ -131,6 +131,10 @@ def build_catalogue(repo, glyphs):
             cat.add(path, lambda s=by_prefab.get(name), n=name: S.skill_effect(s, n))
         elif folder == "Effects":
             cat.add(path, lambda n=name: S.hit_effect(n))
+        elif folder == "Uis" and name in UI_SPRITES:
+            cat.add(path, lambda k=UI_SPRITES[name]: S.ui_icon(k))
+        elif folder == "Uis" and name.startswith("Feature"):
+            cat.add(path, lambda n=name[len("Feature"):]: S.feature_icon(n))
         else:
             # A picture a panel names that no table describes: a neutral emblem of its name.
             cat.add(path, lambda p=path: S.emblem(p))

@@ -70,6 +70,13 @@
 
   const TAG = /<(\/?)(color|b|i|size)(?:=([^<>]*))?>/gi;
 
+  function isLight(css) {
+    let h = css.slice(1);
+    if (h.length === 3 || h.length === 4) h = [...h.slice(0, 3)].map((c) => c + c).join('');
+    const [r, g, b] = [0, 2, 4].map((i) => parseInt(h.slice(i, i + 2), 16) / 255);
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b > 0.6;
+  }
+
   // Appends `text` to `parent` as text nodes and styled spans. Tags that do not match or do not
   // parse stay as literal text, so a stray "<" in a player's name shows as typed.
   function renderRichText(parent, text) {
@@ -97,7 +104,12 @@
         }
       } else if (tag === 'color') {
         const c = arg === undefined ? null : cssColorFromTag(arg);
-        if (c) { span = document.createElement('span'); span.style.color = c; }
+        if (c) {
+          span = document.createElement('span');
+          span.style.color = c;
+          // Grade colours are light (white, yellow...): an ink edge keeps them readable on paper.
+          if (isLight(c)) span.className = 'light-ink';
+        }
       } else if (tag === 'size') {
         const n = arg === undefined ? NaN : Number(arg.trim());
         if (Number.isFinite(n) && n > 0) {

@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
     CLI::App cli{"Runs the game and serves its page on 127.0.0.1."};
     int port = 8080;
     cli.add_option("--port", port, "port on 127.0.0.1 (0: any free port)")->check(CLI::Range(0, 65535));
+    bool showLog = false;
+    cli.add_flag("--verbose", showLog, "also print the log lines here (they always go to the log file)");
     LaunchFlags flags;
     AddLaunchFlags(cli, flags, "persistent data and preferences");
     if (auto status = ParseFlags(cli, argc, argv)) return *status;
@@ -39,6 +41,8 @@ int main(int argc, char** argv) {
 
     demo::Setup setup = ChooseSetup(flags);
     eng::AppOptions options = MakeAppOptions(flags, setup);
+    // The terminal is for the address and real problems; the log lines go to the log file.
+    eng::SetLogQuiet(!showLog);
     options.realClock = true;  // the game's "now" is the device's clock
 
     eng::FrontendServerOptions serverOptions;
@@ -74,6 +78,8 @@ int main(int argc, char** argv) {
     }
 
     std::cout << server->Address() << std::endl;
+    if (options.logToFile && !showLog)
+        std::cerr << "log lines go to " << (options.folders.data / "tavrinhollow.log").string() << " (--verbose shows them here)\n";
 
     eng::RunForPage(app, *server, [] { return !gCloseRequested.load(); });
     // Closing the window or the terminal ends the run as quitting does.
@@ -86,5 +92,6 @@ int main(int argc, char** argv) {
         last = app.TakeChanges();
     }
     server->SendFinalAndStop(last ? last->dump() : R"({"type":"changes","ops":[]})");
+    if (app.Stopped()) std::cerr << "the game stopped: " << app.StopMessage() << "\n";
     return app.Stopped() ? 3 : 0;
 }

@@ -187,7 +187,12 @@ public:
         if (!app_->Running()) return "the game is not running (it quit)";
         eng::Node* root = app_->GetScene().Root();
         auto node = [&](eng::Node*& out) -> std::string {
-            out = s.path.empty() ? root : root->TryFind(s.path);
+            // Paths are under mainCanvas; a path that names it first means the same object.
+            std::string_view path = s.path;
+            if (path == root->Name()) path = "";
+            else if (path.size() > root->Name().size() && path.starts_with(root->Name()) && path[root->Name().size()] == '/')
+                path.remove_prefix(root->Name().size() + 1);
+            out = path.empty() ? root : root->TryFind(std::string(path));
             return out ? "" : "no object at " + s.path;
         };
         eng::Node* n = nullptr;

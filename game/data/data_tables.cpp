@@ -1,12 +1,15 @@
 #include "game/data/data_tables.h"
 
+#include <algorithm>
 #include <array>
+#include <bitset>
+#include <initializer_list>
+#include <unordered_set>
 #include <fstream>
 #include <limits>
 #include <set>
 #include <sstream>
 #include <stdexcept>
-#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -18,13 +21,17 @@ namespace {
 using Json = nlohmann::json;
 
 // Codes the rules look up in their own tables; anything else in a data cell is a data fault.
-// Codes the rules look up in their own tables; anything else in a data cell is a data fault.
 struct Vocabulary {
-    std::unordered_set<std::string_view> codes;
-    std::string_view letters;  // one-letter vocabularies are checked without hashing
+    std::array<std::vector<std::string_view>, 128> byFirst;  // codes by their first letter
+    std::string_view letters;  // one-letter vocabularies are checked without searching
+    Vocabulary(std::initializer_list<std::string_view> codes, std::string_view l) : letters(l) {
+        for (auto c : codes) byFirst[static_cast<unsigned char>(c[0]) & 127].push_back(c);
+    }
     bool Has(std::string_view s) const {
         if (!letters.empty()) return s.size() == 1 && letters.find(s[0]) != std::string_view::npos;
-        return codes.count(s) > 0;
+        if (s.empty() || static_cast<unsigned char>(s[0]) > 127) return false;
+        const auto& few = byFirst[static_cast<unsigned char>(s[0])];
+        return std::find(few.begin(), few.end(), s) != few.end();
     }
 };
 const Vocabulary kSlots{{}, "whasmtp"};
@@ -96,7 +103,7 @@ public:
     bool number_float(Json::number_float_t, const std::string&) { return Scalar(Cell::Float); }
     bool string(std::string& v) {
         Cell* c = Add(Cell::Str);
-        if (c) c->text.assign(v);
+        if (c) c->text.swap(v);  // the parser clears its buffer before the next string
         return true;
     }
     bool binary(Json::binary_t&) { return Scalar(Cell::Object); }
@@ -222,7 +229,7 @@ struct Ref {
 class Loader {
 public:
     Loader(const DataSource& source, const eng::Localizer* texts) : source_(source), texts_(texts) {
-        refs_.reserve(4096);
+        refs_.reserve(1024);
     }
 
     DataTables Run() {
@@ -319,7 +326,8 @@ private:
         HeroInfo info;
         info.id = r.Int(0);
         if (info.id < 1 || info.id > 499) r.Error(0, "hero id " + std::to_string(info.id) + " is outside 1..499");
-        if (!heroIds_.insert(info.id).second) r.Error(0, "duplicate hero id " + std::to_string(info.id));
+        if (heroIds_[static_cast<size_t>(info.id)]) r.Error(0, "duplicate hero id " + std::to_string(info.id));
+        heroIds_[static_cast<size_t>(info.id)] = true;
         info.index = r.Str(1);
         if (info.index.empty() || info.index == "n") r.Error(1, "a hero key must not be empty or \"n\"");
         info.image = r.Str(2);
@@ -449,6 +457,7 @@ private:
 
     void CheckRefs() const {
         std::unordered_set<std::string_view> heroKeys;
+        heroKeys.reserve(out_.HeroInfos.size());
         for (const auto& [key, info] : out_.HeroInfos) heroKeys.insert(key);
         for (const Ref& ref : refs_) {
             switch (ref.kind) {
@@ -472,7 +481,7 @@ private:
     const char* table_ = "";
     DataTables out_;
     std::vector<Ref> refs_;
-    std::set<int> heroIds_;
+    std::bitset<500> heroIds_;
 };
 
 DataSource& CurrentSource() {

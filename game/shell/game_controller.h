@@ -328,6 +328,10 @@ public:
     // ---- role panel (shell) ----
     // Type 0: a line with str; 1: an empty line; anything else adds nothing.
     void AddPText(const std::string& str, int type);
+    // The lines' labels in the language they were made in (the language changes only with a
+    // scene reload, which makes a new controller).
+    std::vector<std::string> rolePanelLabels;
+    std::string rolePanelLanguage;
 
     // ---- later panels the popups and the role panel open: seams in game/seams_items.cpp ----
 

@@ -3,8 +3,10 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/components.h"
+#include "engine/localizer.h"
 #include "game/data/common.h"
 #include "game/data/constants.h"
 #include "game/data/game_table.h"
@@ -15,52 +17,52 @@
 
 namespace {
 
-// One property line: the text key, the total it shows (by name) and whether it is a percent.
-// A null key is an empty line; a weapon type marks the four lines of the weapon advantage.
+// One property line: the text key, the total it shows and whether it is a percent. A null key
+// is an empty line; a weapon type marks the four lines of the weapon advantage.
 struct PropertyLine {
     const char* key;
-    const char* field;
+    int Character::*field;
     bool percent;
     const char* weaponType = nullptr;
 };
 const PropertyLine kLines[] = {
-    {"shenming", "mLife", false},
-    {"gongji", "mAtk", false},
-    {"fanyu", "mDef", false},
-    {"baoji", "mCrt", false},
-    {"baosan", "mCrtDamage", false},
-    {"shenminghuifu", "mRegeneration", false},
+    {"shenming", &Character::mLife, false},
+    {"gongji", &Character::mAtk, false},
+    {"fanyu", &Character::mDef, false},
+    {"baoji", &Character::mCrt, false},
+    {"baosan", &Character::mCrtDamage, false},
+    {"shenminghuifu", &Character::mRegeneration, false},
     {nullptr, nullptr, false},
-    {"jichushenmingjia", "mBasicLifeRate", true},
-    {"jichugongjijia", "mBasicAtkRate", true},
-    {"jichufanyujia", "mBasicDefRate", true},
-    {"baojilv", "mCrtRate", true},
-    {"baosanlv", "mCrtDamageRate", true},
-    {"shengminghuifulv", "mRegenerationRate", true},
+    {"jichushenmingjia", &Character::mBasicLifeRate, true},
+    {"jichugongjijia", &Character::mBasicAtkRate, true},
+    {"jichufanyujia", &Character::mBasicDefRate, true},
+    {"baojilv", &Character::mCrtRate, true},
+    {"baosanlv", &Character::mCrtDamageRate, true},
+    {"shengminghuifulv", &Character::mRegenerationRate, true},
     {nullptr, nullptr, false},
-    {"jinyanhuode", "mExpRate", true},
-    {"wupingdiaoluo", "mItemDropRate", true},
-    {"jinbidiaoluo", "mMoneyDropRate", true},
-    {"jinengfadonggailv", "mSkillRate", true},
-    {"zhandousudu", "mFightSpeedRate", true},
-    {"zhandoucishu", "mFightCount", false},
-    {"fuhuocishu", "mReliveCount", false},
+    {"jinyanhuode", &Character::mExpRate, true},
+    {"wupingdiaoluo", &Character::mItemDropRate, true},
+    {"jinbidiaoluo", &Character::mMoneyDropRate, true},
+    {"jinengfadonggailv", &Character::mSkillRate, true},
+    {"zhandousudu", &Character::mFightSpeedRate, true},
+    {"zhandoucishu", &Character::mFightCount, false},
+    {"fuhuocishu", &Character::mReliveCount, false},
     {nullptr, nullptr, false},
-    {"duidirenzengjiasanhai", "mDamageIncreaseRate", true},
-    {"jianshaosoudaode", "mDamageReduceRate", true},
+    {"duidirenzengjiasanhai", &Character::mDamageIncreaseRate, true},
+    {"jianshaosoudaode", &Character::mDamageReduceRate, true},
     {"duidaoxizengjia", nullptr, true, "q"},
     {"duigongxizengjia", nullptr, true, "d"},
     {"duijianxizengjia", nullptr, true, "g"},
     {"duiqiangxizengjia", nullptr, true, "j"},
     {nullptr, nullptr, false},
-    {"shenjiangchuxian", "mHideRate", true},
-    {"qilinchuxian", "mHideQiLinRate", true},
-    {"xuanwuchuxian", "mHideXuanWuRate", true},
-    {"zhuquechuxian", "mHideZhuQueRate", true},
-    {"baihuchuxian", "mHideBaiHuRate", true},
-    {"qinlongchuxian", "mHideQingLongRate", true},
+    {"shenjiangchuxian", &Character::mHideRate, true},
+    {"qilinchuxian", &Character::mHideQiLinRate, true},
+    {"xuanwuchuxian", &Character::mHideXuanWuRate, true},
+    {"zhuquechuxian", &Character::mHideZhuQueRate, true},
+    {"baihuchuxian", &Character::mHideBaiHuRate, true},
+    {"qinlongchuxian", &Character::mHideQingLongRate, true},
     {nullptr, nullptr, false},
-    {"xiulianchenggong", "mRoleEnhanceRate", true},
+    {"xiulianchenggong", &Character::mRoleEnhanceRate, true},
 };
 
 // Empty-slot pictures by slot letter.
@@ -68,6 +70,17 @@ const std::pair<const char*, const char*> kEmptySlots[] = {
     {"a", "NullArmor"}, {"h", "NullHelmet"}, {"m", "NUllMount"},
     {"s", "NullSeal"},  {"t", "NullTreasure"}, {"w", "NullWeapon"},
 };
+
+// The weapon advantage in whole percent ("30" for 0.3), formatted once per rate.
+const std::string& WeaponBonusText() {
+    static float rate = -1.0f;
+    static std::string text;
+    if (G::COMMON->WeaponRate != rate) {
+        rate = G::COMMON->WeaponRate;
+        text = F0(rate * 100.0f);
+    }
+    return text;
+}
 
 const char* const kStars[] = {"mStar1", "mStar2", "mStar3", "mStar4", "mStar5"};
 
@@ -107,23 +120,45 @@ void GameControllerCore::UpdateRolePanel() {
     const CharacterSave& s = p.S;
     const HeroInfo& hero = G::HeroInfos.at(s.mHero);
 
-    for (const auto& line : rolePanel->Find("ScrollView/Viewport/Content")->Children()) line->Destroy();
-    const std::string weaponBonus = F0(G::COMMON->WeaponRate * 100.0f);
-    for (const PropertyLine& l : kLines) {
+    const std::string& language = G::L->Current().code;
+    if (rolePanelLabels.empty() || rolePanelLanguage != language) {
+        rolePanelLabels.clear();
+        for (const PropertyLine& l : kLines) rolePanelLabels.push_back(l.key ? L(l.key) + ":" : "");
+        rolePanelLanguage = language;
+    }
+    std::vector<std::string> texts;
+    texts.reserve(std::size(kLines) + 3);
+    const std::string& weaponBonus = WeaponBonusText();
+    for (size_t i = 0; i < std::size(kLines); ++i) {
+        const PropertyLine& l = kLines[i];
         if (!l.key) {
-            AddPText("", 0);
+            texts.emplace_back();
             continue;
         }
         std::string value;
         if (l.weaponType)
             value = hero.wType == l.weaponType ? weaponBonus : "0";
         else
-            value = IntToText(p.GetInt(l.field));
-        AddPText(L(l.key) + ":" + value + (l.percent ? "%" : ""), 0);
+            value = IntToText(p.*l.field);
+        texts.push_back(rolePanelLabels[i] + value + (l.percent ? "%" : ""));
     }
-    AddPText("重生次数:" + IntToText(s.mRebornCount), 0);
-    AddPText("修炼上限:" + IntToText(s.mRebornUpCount) + "重", 0);
-    AddPText("", 1);
+    texts.push_back("重生次数:" + IntToText(s.mRebornCount));
+    texts.push_back("修炼上限:" + IntToText(s.mRebornUpCount) + "重");
+    texts.emplace_back();
+
+    // The list always holds these lines: while its lines of the last refresh are all still
+    // there, they take the new texts in place; otherwise the list is made afresh.
+    eng::Node* content = rolePanel->Find("ScrollView/Viewport/Content");
+    const auto& lines = content->Children();
+    bool reuse = lines.size() == texts.size();
+    for (const auto& line : lines) reuse = reuse && !line->MarkedForDestroy();
+    if (reuse) {
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (auto* t = lines[i]->Get<eng::Text>()) t->SetText(texts[i]);
+    } else {
+        for (const auto& line : lines) line->Destroy();
+        for (const std::string& t : texts) AddPText(t, 0);
+    }
 
     // No worn book (0) leaves the button as it was.
     auto book = G::T->bookInfos.find(s.mBook);
@@ -177,10 +212,10 @@ void GameControllerCore::UpdateRolePanel() {
             for (int k = 1; k <= 4; ++k)
                 if (item->mStarLevel >= k && *slots[k - 1] != "n") toggleNode->Find(kStars[k])->SetActive(true);
         }
-        toggle->AddOnValueChanged([this, item, info](bool) {
+        toggle->AddOnValueChanged([this, item](bool) {
             G::CS->itemId = item->mItemId;
             G::CS->id = item->mId;
-            G::CS->itemInfo = info;
+            G::CS->itemInfo = G::ItemInfos.at(item->mItemId);
             G::CS->item = item;
             OnClickItemToggle(PANEL_TYPE::Role);
         });

@@ -1,10 +1,13 @@
 // Books and role enhance in headless Chromium: a new player opens the worn book from the role
 // panel, reads its locked lines, chooses from the book list, is refused a book behind a VIP
-// level, and finds training still locked. Screenshots go to TH_TEST_OUTPUT.
+// level, and finds training still locked; a level-60 player trains, enhances the book and
+// resets it. Screenshots go to TH_TEST_OUTPUT as books-*.png.
 //
-// TH_GAME_BIN: the game binary; CHROMIUM_PATH: the browser (default: chromium on PATH).
+// TH_GAME_BIN: the game binary; TH_BOOKS_SAVE: the tool that prepares the level-60 folder;
+// CHROMIUM_PATH: the browser (default: chromium on PATH).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { startGameAndBrowser } from './harness.mjs';
@@ -12,17 +15,16 @@ import { startGameAndBrowser } from './harness.mjs';
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 
 let url, page;
-let run;
+const runs = [];
 
-before(async () => {
-  mkdirSync(outDir, { recursive: true });
-  run = await startGameAndBrowser(['--seed', '1', '--language', 'en'], 'th-books-');
+async function start(prepare) {
+  const run = await startGameAndBrowser(['--seed', '1', '--language', 'en'], 'th-books-', prepare);
+  runs.push(run);
   ({ url, page } = run);
-});
+}
 
-after(async () => {
-  await run?.stop();
-});
+before(() => mkdirSync(outDir, { recursive: true }));
+after(async () => { for (const r of runs) await r.stop(); });
 
 // An object by its path under mainCanvas.
 const node = (path) => page.locator('.root > ' + path.split('/').map((n) => `[data-name="${n}"]`).join(' > '));
@@ -30,6 +32,7 @@ const text = async (path) => (await node(path).innerText()).trim();
 const lastToast = () => page.locator('[data-name="ToastPanel"] [data-name="ToastText"]').last();
 
 test('a new player reads the worn book, chooses from the list and finds training locked', async () => {
+  await start();
   await page.goto(url);
   await node('MenuPanel').waitFor({ state: 'visible', timeout: 15000 });
   await node('LoadingPanel').waitFor({ state: 'detached', timeout: 15000 });
@@ -79,4 +82,54 @@ test('a new player reads the worn book, chooses from the list and finds training
   assert.equal(await node('BookDetailPanel/EnhanceButton').isVisible(), false);
   await node('BgButton').click({ position: { x: 10, y: 10 } });  // beside the popup
   await node('BookDetailPanel').waitFor({ state: 'hidden' });
+});
+
+test('a level-60 player trains, enhances the worn book and resets it', async () => {
+  await start((dir) => execFileSync(process.env.TH_BOOKS_SAVE, [dir, 'en'], { stdio: 'ignore' }));
+  await page.goto(url);
+  await node('MainPanel').waitFor({ state: 'visible', timeout: 15000 });
+  await node('MenuPanel/Buttons/RoleButton').click();
+  await node('RolePanel').waitFor({ state: 'visible' });
+
+  // One training: 100000 coins and ten of every material; one stat moves.
+  await node('RolePanel/RoleEnhanceButton').click();
+  await node('RoleEnhancePanel').waitFor({ state: 'visible' });
+  assert.equal(await text('MenuPanel/Title'), 'Training');
+  assert.equal(await text('RoleEnhancePanel/MoneyText'), '100000');
+  assert.match(await text('RoleEnhancePanel/PropertyText'), /^Life：0\nAttack：0\n/);
+  // Item 29 serves both: ten for the training and sixty for the book.
+  assert.equal(await text('RoleEnhancePanel/ScrollView/Viewport/Content/29/CountText'), '70/10');
+  assert.equal(await text('RoleEnhancePanel/ScrollView/Viewport/Content/48/CountText'), '10/10');
+  await page.screenshot({ path: join(outDir, 'books-role-enhance.png') });
+  await node('RoleEnhancePanel/Button').click();
+  await page.waitForFunction(() => [...document.querySelectorAll('[data-name="ToastText"]')].some((e) => /[+-]\d+$/.test(e.innerText.trim())));
+  assert.equal(await text('MenuPanel/Property/MoneyText'), '90000');
+  assert.equal(await text('RoleEnhancePanel/ScrollView/Viewport/Content/48/CountText'), '0/10');
+  assert.doesNotMatch(await text('RoleEnhancePanel/PropertyText'), /^Life：0\nAttack：0\nDefence：0\nCritical：0\nCrit Damage：0$/);
+
+  // The worn book to level 1 with the rest of the coins.
+  await node('MenuPanel/Buttons/RoleButton').click();
+  await node('RolePanel/BookButton').click();
+  await node('BookDetailPanel/EnhanceButton').click();
+  await node('BookEnhancePanel').waitFor({ state: 'visible' });
+  assert.equal(await text('BookEnhancePanel/MoneyText'), '90000');
+  assert.equal(await text('BookEnhancePanel/ScrollView/Viewport/Content/29/CountText'), '60/60');
+  assert.equal(await node('BookEnhancePanel/ScrollView/Viewport/Content/52').isVisible(), false);
+  await page.screenshot({ path: join(outDir, 'books-enhance.png') });
+  await node('BookEnhancePanel/Button').click();
+  await page.waitForFunction(() => /\+1$/.test(document.querySelector('[data-name="RolePanel"] > [data-name="BookButton"] > [data-name="EnhanceText"]')?.innerText.trim() ?? ''));
+  assert.equal(await text('MenuPanel/Property/MoneyText'), '0');
+  assert.equal(await text('BookEnhancePanel/ScrollView/Viewport/Content/29/CountText'), '0/240');
+  await node('BgButton').click({ position: { x: 10, y: 10 } });  // beside the popup
+  await node('BookEnhancePanel').waitFor({ state: 'hidden' });
+
+  // The reset shows what comes back and returns it.
+  await node('RolePanel/BookButton').click();
+  await node('BookDetailPanel/ResetButton').click();
+  await node('BookResetPanel').waitFor({ state: 'visible' });
+  assert.equal(await text('BookResetPanel/29/CountText'), '60');
+  await page.screenshot({ path: join(outDir, 'books-reset.png') });
+  await node('BookResetPanel/Button').click();
+  await node('BookResetPanel').waitFor({ state: 'hidden' });
+  assert.equal(await text('RolePanel/BookButton/EnhanceText'), '+0');
 });

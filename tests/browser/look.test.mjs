@@ -115,3 +115,123 @@ for (const language of ['en', 'zh']) {
     await checkScreen(page, language, 'fight');
   });
 }
+
+const box = (loc) => loc.boundingBox();
+const shown = (loc) => loc.evaluate((e) => e.checkVisibility({ visibilityProperty: true }));
+
+test('the page behaves: readable loading, labels that fit, modal pops, toasts, the fight exit', async () => {
+  const { page, url } = await start('en');
+  await page.goto(url);
+
+  // The loading percentage sits on its bar.
+  const progress = node(page, 'LoadingPanel/ProgressText');
+  await progress.waitFor({ state: 'visible', timeout: 10000 });
+  const [bar, pct] = [await box(node(page, 'LoadingPanel/Slider')), await box(progress)];
+  await page.screenshot({ path: join(outDir, 'look-en-loading.png') });
+  assert.ok(pct.y >= bar.y - 1 && pct.y + pct.height <= bar.y + bar.height + 1,
+    `the percentage is on the bar: ${JSON.stringify(pct)} ${JSON.stringify(bar)}`);
+  await node(page, 'LoadingPanel').waitFor({ state: 'detached', timeout: 20000 });
+
+  // Labels fit at 360 px: nothing clipped in the menu bar, the player on one line and the coins
+  // (five digits) on the next, and no town label broken inside a word.
+  await node(page, 'MenuPanel/Buttons/MainButton').click();
+  await node(page, 'MainPanel').waitFor({ state: 'visible' });
+  const clipped = await page.evaluate(() => Array.from(document.querySelectorAll('[data-name="MenuPanel"] .text'))
+    .filter((t) => t.checkVisibility() && t.scrollWidth > t.clientWidth + 1).map((t) => t.textContent));
+  assert.deepEqual(clipped, [], 'menu labels are cut');
+  const top = async (name) => (await box(node(page, 'MenuPanel/Property/' + name))).y;
+  assert.equal(await top('NameText'), await top('LevelText'));
+  assert.equal(await top('VipLevelText'), await top('LevelText'));
+  assert.equal(await top('GoldText'), await top('MoneyText'));
+  const broken = await page.evaluate(() => Array.from(document.querySelectorAll('[data-name="MainPanel"] .feature .text'))
+    .filter((t) => !/\s/.test(t.textContent.trim()) && t.getClientRects().length > 0 &&
+      t.getBoundingClientRect().height > 1.6 * parseFloat(getComputedStyle(t).lineHeight))
+    .map((t) => t.textContent));
+  assert.deepEqual(broken, [], 'one-word labels that wrap');
+
+  // Toasts stack without covering each other, then fade away.
+  await node(page, 'MainPanel/DungeonButton').click();
+  await node(page, 'MainPanel/TowerButton').click();
+  const toasts = page.locator('[data-name="ToastPanel"] .toast');
+  await toasts.nth(1).waitFor({ state: 'visible' });
+  const [t1, t2] = [await box(toasts.nth(0)), await box(toasts.nth(1))];
+  assert.ok(t1.y + t1.height <= t2.y || t2.y + t2.height <= t1.y, 'the toasts do not overlap');
+  await toasts.first().waitFor({ state: 'detached', timeout: 5000 });
+
+  // A pop over its backdrop is modal; Escape closes it first, then opens the quit panel.
+  await node(page, 'MenuPanel/Buttons/PacketButton').click();
+  const tiles = node(page, 'PacketPanel/EquipmentScrollView/Viewport/Content').locator(':scope > .item');
+  await tiles.nth(0).click();
+  const pop = page.locator('.root > .pos-pop:not([hidden])').last();
+  await pop.waitFor({ state: 'visible' });
+  for (let i = 0; i < 12; i++) {
+    await page.keyboard.press('Tab');
+    const inPop = await page.evaluate(() => {
+      const a = document.activeElement;
+      return !a || a === document.body || !a.closest('[inert]');
+    });
+    assert.ok(inPop, 'keyboard focus stays out of the panels under the pop');
+  }
+  const tab = await box(node(page, 'MenuPanel/Buttons/MainButton'));
+  await page.mouse.click(tab.x + tab.width / 2, tab.y + tab.height / 2);
+  await pop.waitFor({ state: 'hidden' });
+  assert.equal(await node(page, 'MainPanel').isVisible(), false, 'the press went to the backdrop, not the tab');
+  await tiles.nth(1).click();
+  await pop.waitFor({ state: 'visible' });
+  await page.keyboard.press('Escape');
+  await pop.waitFor({ state: 'hidden' });
+  assert.equal(await node(page, 'QuitPanel').isVisible(), false, 'the first Escape closes only the pop');
+  await page.keyboard.press('Escape');
+  await node(page, 'QuitPanel').waitFor({ state: 'visible' });
+  await node(page, 'QuitPanel/CancelButton').click();
+  await node(page, 'QuitPanel').waitFor({ state: 'hidden' });
+
+  // A one-fight series: the fighters keep their places, and once it ends the stop button is
+  // gone and a tap anywhere on the panel leaves it.
+  await node(page, 'MenuPanel/Buttons/MainButton').click();
+  await node(page, 'MainPanel/AdventureButton').click();
+  for (let i = 0; i < 4; i++) await node(page, 'AdventurePanel/ReduceButton').click();
+  await page.waitForFunction(() => document.querySelector('[data-name="FightCountText"] .text')?.textContent.trim() === '1');
+  await node(page, 'AdventurePanel/AdventureScrollView/Viewport/Content/1').locator(':scope > [data-name="0"]').click();
+  await node(page, 'FightPanel/Player').waitFor({ state: 'visible', timeout: 10000 });
+  const places = new Set();
+  const exit = node(page, 'FightPanel/ExitButton');
+  for (let i = 0; i < 200 && !(await exit.isVisible()); i++) {
+    const p = await box(node(page, 'FightPanel/Player')).catch(() => null);
+    if (p) places.add(Math.round(p.x));
+    await page.waitForTimeout(100);
+  }
+  await exit.waitFor({ state: 'visible' });
+  assert.equal(places.size, 1, 'the player fighter never moved: ' + [...places].join(', '));
+  assert.equal(await shown(node(page, 'FightPanel/CancelButton')), false, 'the stop button is gone');
+  const [panel, cover] = [await box(node(page, 'FightPanel')), await box(exit)];
+  assert.deepEqual(cover, panel, 'the exit covers the fight panel');
+  await page.screenshot({ path: join(outDir, 'look-en-fight-end.png') });
+  const log = await box(node(page, 'FightPanel/FightScrollView'));
+  await page.mouse.click(log.x + log.width / 2, log.y + 20);
+  await node(page, 'FightPanel').waitFor({ state: 'hidden', timeout: 5000 });
+});
+
+test('every clip the page is served plays in Chromium, and the music is a long loop', async () => {
+  const { page, url } = await start('en');
+  await page.goto(url);
+  await node(page, 'MenuPanel').waitFor({ state: 'visible', timeout: 20000 });
+  const clips = await page.evaluate(async () => {
+    const token = new URLSearchParams(location.search).get('token');
+    const list = await (await fetch('media?token=' + token)).json();
+    const out = {};
+    for (const f of list.audio.filter((a) => a.endsWith('.ogg'))) {
+      const a = new Audio(`audio/${f}?token=${token}`);
+      out[f] = await new Promise((resolve) => {
+        a.addEventListener('loadedmetadata', () => resolve(a.duration));
+        a.addEventListener('error', () => resolve(-1));
+      });
+    }
+    return out;
+  });
+  for (const name of ['Musics/bg.ogg', 'Effects/Button.ogg', 'Effects/Win.ogg', 'Effects/Lost.ogg']) {
+    assert.ok(clips[name] > 0, `${name} plays: ${JSON.stringify(clips)}`);
+  }
+  assert.ok(clips['Musics/bg.ogg'] >= 15, 'the music is a piece, not a jingle');
+  assert.ok(Object.entries(clips).every(([f, d]) => f.startsWith('Musics/') || (d > 0 && d < 3)), 'effects are short');
+});

@@ -1,0 +1,95 @@
+// Plays the long game's panels in headless Chromium: the hero panel with its lists, a fight
+// until the first batch of missions, the mission and exchange lists, and the achievement
+// button's gate. Screenshots go to TH_TEST_OUTPUT.
+//
+// TH_GAME_BIN: the game binary; CHROMIUM_PATH: the browser (default: chromium on PATH).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { startGameAndBrowser } from './harness.mjs';
+
+const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
+
+let url, page;
+let run;
+
+before(async () => {
+  mkdirSync(outDir, { recursive: true });
+  run = await startGameAndBrowser(['--seed', '7', '--language', 'en'], 'th-achv-');
+  ({ url, page } = run);
+});
+
+after(async () => {
+  await run?.stop();
+});
+
+// An object by its path under mainCanvas.
+const node = (path) => page.locator('.root > ' + path.split('/').map((n) => `[data-name="${n}"]`).join(' > '));
+const text = async (path) => (await node(path).innerText()).trim();
+const toasts = () => page.locator('[data-name="ToastPanel"] [data-name="ToastText"]');
+
+test('heroes, a first batch of missions, the exchange and the achievement gate', async () => {
+  await page.goto(url);
+  await node('MenuPanel').waitFor({ state: 'visible', timeout: 15000 });
+  await node('LoadingPanel').waitFor({ state: 'detached', timeout: 15000 });
+  await node('MenuPanel/Buttons/MainButton').click();
+  await node('MainPanel').waitFor({ state: 'visible' });
+
+  // The achievement button opens at level 7: a new player hears so.
+  await node('MainPanel/AhButton').click();
+  await toasts().last().waitFor({ state: 'visible' });
+  assert.match(await toasts().last().innerText(), /Lv7/);
+
+  // The hero panel: the first general is deployed; the others are locked.
+  await node('MenuPanel/Buttons/OtherButton').click();
+  await node('HeroPanel').waitFor({ state: 'visible' });
+  const liuBei = 'HeroPanel/wScrollView/Viewport/Content/LiuBei';
+  await node(liuBei).waitFor({ state: 'visible' });
+  assert.equal(await text(liuBei + '/MarkText'), 'Deployed');
+  assert.match(await text(liuBei + '/PointText'), /^Loyalty：0\/10$/);
+  assert.equal(await text('HeroPanel/wScrollView/Viewport/Content/HuaXiong/PropertyText'), 'Locked');
+  assert.equal(await text('HeroPanel/CountText'), '1/120');
+  await page.screenshot({ path: join(outDir, 'achv-heroes.png') });
+  await node('HeroPanel/ToggleGroup/SToggle').click();
+  await node('HeroPanel/sScrollView').waitFor({ state: 'visible' });
+  assert.ok(await node('HeroPanel/sScrollView/Viewport/Content').locator(':scope > .node').count() > 10);
+  await node('HeroPanel/ToggleGroup/HeroGiftToggle').click();
+  await node('HeroPanel/HeroGiftScrollView/Viewport/Content/1').waitFor({ state: 'visible' });
+  assert.equal(await text('HeroPanel/HeroGiftScrollView/Viewport/Content/1/AhPointText'), 'Unlock 2');
+  await page.screenshot({ path: join(outDir, 'achv-hero-gifts.png') });
+
+  // The mission panel starts empty, with the exchange list beside it.
+  await node('MenuPanel/Buttons/MissionButton').click();
+  await node('MissionPanel').waitFor({ state: 'visible' });
+  assert.equal(await node('MissionPanel/AScrollView/Viewport/Content').locator(':scope > .node').count(), 0);
+  await node('MissionPanel/ToggleGroup/BToggle').click();
+  await node('MissionPanel/BScrollView/Viewport/Content/1').waitFor({ state: 'visible' });
+  assert.equal(await node('MissionPanel/BScrollView/Viewport/Content').locator(':scope > .node').count(), 28);
+  assert.equal(await text('MissionPanel/BScrollView/Viewport/Content/5/PointText'), 'Mission points:10');
+  await node('MissionPanel/BScrollView/Viewport/Content/5/Button').click();
+  await toasts().last().waitFor({ state: 'visible' });
+  assert.match(await toasts().last().innerText(), /Not enough mission points！/);
+  await page.screenshot({ path: join(outDir, 'achv-exchange.png') });
+
+  // Fights until a kill hands out the first batch of missions.
+  let batch = false;
+  for (let series = 0; series < 12 && !batch; series++) {
+    await node('MenuPanel/Buttons/MainButton').click();
+    await node('MainPanel/AdventureButton').click();
+    await node('AdventurePanel/AdventureScrollView/Viewport/Content/1').locator(':scope > [data-name="1"]').click();
+    await node('FightPanel').waitFor({ state: 'visible', timeout: 10000 });
+    await node('FightPanel/ExitButton').waitFor({ state: 'visible', timeout: 30000 });
+    const lines = await node('FightPanel/FightScrollView/Viewport/Content').innerText();
+    batch = /Obtained \d+ new missions/.test(lines);
+    await node('FightPanel/ExitButton').click();
+  }
+  assert.ok(batch, 'a batch of missions came within twelve fights');
+  await node('MenuPanel/Buttons/MissionButton').click();
+  await node('MissionPanel/ToggleGroup/AToggle').click();
+  const rows = node('MissionPanel/AScrollView/Viewport/Content').locator(':scope > .node');
+  await rows.first().waitFor({ state: 'visible' });
+  assert.ok(await rows.count() >= 1);
+  assert.match(await rows.first().locator(':scope > [data-name="ExpText"]').innerText(), /^EXP:\d+$/);
+  await page.screenshot({ path: join(outDir, 'achv-missions.png') });
+});
