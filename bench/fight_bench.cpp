@@ -1,89 +1,142 @@
-// Continuous adventure fighting with battle effects on, on the virtual clock at 30 frames per
-// second: counter game_s_per_cpu_s is game seconds of fighting per CPU second (goal >= 5,000).
+// Adventure fighting as a new player plays it, on the virtual clock at 30 frames per second: the
+// default player's totals against stage 1's enemies, the next series started at once, the page
+// message built every frame, saves made as the game makes them. Goals: at least 5,000 game
+// seconds per CPU second of the process, and per wall second (the saves' disk flushes count).
 // And one rebuild of the player's totals with every slot worn.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "engine/app.h"
-#include "engine/log.h"
+#include "engine/atomic_file.h"
 #include "game/data/constants.h"
 #include "game/data/g.h"
 #include "game/data/game_table.h"
 #include "game/model/character.h"
-#include "game/shell/game_app.h"
 #include "game/shell/game_controller.h"
+#include "game_start.h"
+#include "goals.h"
 
 namespace {
 
-std::filesystem::path BenchFolder() {
-    std::random_device rd;
-    auto d = std::filesystem::temp_directory_path() / ("th-bench-fight-" + std::to_string(rd()));
-    std::filesystem::create_directories(d);
-    return d;
+namespace fs = std::filesystem;
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::unique_ptr<eng::App> LoadedGame(const std::filesystem::path& dir) {
-    eng::SetLogQuiet(true);
-    eng::AppOptions o;
-    o.folders = eng::Folders::Under(dir);
-    o.folders.assets = TH_BIN_DIR "/assets";
-    o.logToFile = false;
-    o.seed = 1;
-    o.deviceLanguage = "en";
-    auto app = std::make_unique<eng::App>(o, GameControllerFactory());
-    PrepareGameApp(*app);
-    app->Start();
-    while (app->Running() && G::loadProgress < 100) app->Frame(1.0f);
-    return app;
-}
+// A first game loaded to the town, then the adventure's first enemy pressed, as the page does.
+class Player {
+public:
+    Player() : dir_(bench::FreshFolder("fight")) {
+        app_ = bench::StartGame(dir_, {.seed = 1, .drainChanges = true});
+        bench::RunLoading(*app_);
+        app_->Frame();
+        Press("MenuPanel/Buttons/MainButton");
+        Press("MainPanel/AdventureButton");
+        exit_ = app_->GetScene().Root()->TryFind("FightPanel/ExitButton");
+        eng::WatchFileSteps([this](std::string_view step, const fs::path& p) {
+            if (step == "rename" && p.filename() == "Shop.db") ++saves_;
+        });
+        Fight();
+    }
+    ~Player() {
+        eng::WatchFileSteps({});
+        app_.reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
 
-GameController& Controller(eng::App& app) { return *static_cast<GameController*>(app.GetController()); }
+    // Plays `seconds` of game time; a series that ends is left and the next one started at once.
+    void Play(double seconds) {
+        const double end = app_->Time() + seconds;
+        while (app_->Running() && app_->Time() < end) {
+            if (exit_ && exit_->ActiveInHierarchy()) {
+                ++series_;
+                Press("FightPanel/ExitButton");
+                Fight();
+            } else {
+                app_->Frame();
+            }
+        }
+    }
+    int64_t Saves() const { return saves_; }
+    int64_t Series() const { return series_; }
+    int Kills() const { return G::P->S.mKillEnemy; }
 
-void StartSeries(eng::App& app) {
-    G::Enemys.clear();
-    for (int slot = 1; slot <= 5; ++slot) G::Enemys.emplace(slot, Enemy(30, "LiuBei"));
-    app.GetRoutines().Start(Controller(app).StartFight(FIGHT_TYPE::Adventure));
+private:
+    void Fight() { Press("AdventurePanel/AdventureScrollView/Viewport/Content/1/0"); }
+    void Press(const std::string& path) {
+        eng::Node* n = app_->GetScene().Root()->TryFind(path);
+        if (n) app_->FrameWithInput({{"kind", "press"}, {"id", n->Id()}});
+    }
+
+    fs::path dir_;
+    std::unique_ptr<eng::App> app_;
+    eng::Node* exit_ = nullptr;
+    int64_t saves_ = 0;
+    int64_t series_ = 0;
+};
+
+constexpr double kRoundSeconds = 300;  // game seconds per measured round
+
+// Median over rounds of game seconds per second of the chosen clock.
+double GameSecondsPer(int rounds, double (*clock)()) {
+    Player p;
+    p.Play(60);  // past the first series' start
+    std::vector<double> rates;
+    for (int r = 0; r < rounds; ++r) {
+        const double t0 = clock();
+        p.Play(kRoundSeconds);
+        const double used = clock() - t0;
+        if (used > 0) rates.push_back(kRoundSeconds / used);
+    }
+    return bench::Median(rates);
 }
 
 void BM_AdventureFighting(benchmark::State& state) {
-    const auto dir = BenchFolder();
-    {
-        auto app = LoadedGame(dir);
-        GameController& c = Controller(*app);
-        G::battleEffect = 1;
-        G::fightSpeed = 100;
-        // A player who wins every duel after a few exchanges.
-        G::P->S.mLife = 10000000;
-        G::P->S.mAtk = 300;
-        c.UpdateProperty(TARGET::Player);
-        eng::Node* exit = c.fightPanel->Find("ExitButton");
-        StartSeries(*app);
-        constexpr float kSpan = 60.0f;  // game seconds per iteration
-        double gameSeconds = 0;
-        for (auto _ : state) {
-            const double end = app->Time() + kSpan;
-            while (app->Time() < end) {
-                app->Frame();
-                if (exit->ActiveSelf()) StartSeries(*app);
-            }
-            gameSeconds += kSpan;
-        }
-        state.counters["game_s_per_cpu_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
-        state.counters["kills"] = G::P->S.mKillEnemy;
+    Player p;
+    double game = 0, cpu = 0, wall = 0;
+    const int64_t saves0 = p.Saves();
+    const int kills0 = p.Kills();
+    const int64_t series0 = p.Series();
+    for (auto _ : state) {
+        const double c0 = CpuSeconds(), w0 = WallSeconds();
+        p.Play(kRoundSeconds);
+        cpu += CpuSeconds() - c0;
+        wall += WallSeconds() - w0;
+        game += kRoundSeconds;
     }
-    std::filesystem::remove_all(dir);
+    state.counters["game_s_per_cpu_s"] = game / cpu;
+    state.counters["game_s_per_wall_s"] = game / wall;
+    state.counters["kills_per_game_h"] = (p.Kills() - kills0) * 3600.0 / game;
+    state.counters["saves_per_game_h"] = static_cast<double>(p.Saves() - saves0) * 3600.0 / game;
+    state.counters["series_per_game_h"] = static_cast<double>(p.Series() - series0) * 3600.0 / game;
 }
 BENCHMARK(BM_AdventureFighting)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+bench::GoalRegistration fightCpuGoal{{"fighting, game s per CPU s", "game s / process CPU s (median of rounds)", 5000,
+                                      true, [](int rounds) { return GameSecondsPer(rounds, CpuSeconds); }}};
+bench::GoalRegistration fightWallGoal{{"fighting, game s per wall s", "game s / wall s, saves counted", 5000, true,
+                                       [](int rounds) { return GameSecondsPer(rounds, WallSeconds); }}};
+
 void BM_UpdatePropertyEverySlotWorn(benchmark::State& state) {
-    const auto dir = BenchFolder();
+    const auto dir = bench::FreshFolder("fight");
     {
-        auto app = LoadedGame(dir);
-        GameController& c = Controller(*app);
+        auto app = bench::StartGame(dir);
+        bench::RunLoading(*app);
+        GameController& c = *static_cast<GameController*>(app->GetController());
         // One red item of each slot, enhanced, starred and enchanted; the top book; a title.
         int nextId = 900000;
         for (const auto& [slot, mainP] : G::T->mainPInfos) {

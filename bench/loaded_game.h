@@ -3,16 +3,13 @@
 // whole game: start-up and the loading sequence run to the town, quietly, on a fixed seed.
 #include <filesystem>
 #include <memory>
-#include <random>
-#include <string>
 #include <system_error>
 
 #include "engine/app.h"
-#include "engine/log.h"
 #include "game/data/g.h"
 #include "game/save/fatal_stop.h"
-#include "game/shell/game_app.h"
 #include "game/shell/game_controller.h"
+#include "game_start.h"
 
 namespace bench {
 
@@ -21,19 +18,8 @@ struct LoadedGame {
     std::unique_ptr<eng::App> app;
 
     explicit LoadedGame(uint64_t seed = 3) {
-        eng::SetLogQuiet(true);
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("th-bench-" + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
-        eng::AppOptions o;
-        o.folders = eng::Folders::Under(dir);
-        o.folders.assets = TH_BIN_DIR "/assets";
-        o.logToFile = false;
-        o.seed = seed;
-        o.deviceLanguage = "en";
-        app = std::make_unique<eng::App>(o, GameControllerFactory());
-        PrepareGameApp(*app);
-        app->Start();
+        dir = FreshFolder("game");
+        app = StartGame(dir, {.seed = seed});
         while (app->Running() && G::loadProgress < 100) app->Frame();
         app->Frame();
     }

@@ -6,14 +6,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "engine/app.h"
-#include "engine/log.h"
+#include "engine/localizer.h"
 #include "game/data/data_tables.h"
 #include "game/data/g.h"
-#include "game/shell/game_app.h"
+#include "game_start.h"
 #include "goals.h"
 
 namespace {
@@ -22,19 +21,16 @@ namespace fs = std::filesystem;
 
 // A data folder of its own that has had its first game, so every start is a later start.
 struct PlayedFolder {
-    fs::path dir;
+    fs::path dir = bench::FreshFolder("loading");
     std::map<std::string, std::string> plain;  // the tables' plain bytes, for the floor
     std::shared_ptr<eng::Localizer> texts = std::make_shared<eng::Localizer>();  // the floor's
     PlayedFolder() {
-        texts->Load(TH_BIN_DIR "/assets/lang");
-        texts->SwitchTo("en");
-        eng::SetLogQuiet(true);
-        dir = fs::temp_directory_path() / ("th-bench-loading-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir);
         DataSource files = FolderDataSource(TH_SOURCE_DIR "/assets/data");
         for (const auto& name : DataTableNames()) plain[name] = files(name);
-        auto app = Start();
-        Load(*app);
+        texts->Load(TH_BIN_DIR "/assets/lang");
+        texts->SwitchTo("en");
+        auto app = bench::StartGame(dir);
+        bench::RunLoading(*app);
     }
     ~PlayedFolder() {
         std::error_code ec;
@@ -43,21 +39,11 @@ struct PlayedFolder {
     PlayedFolder(const PlayedFolder&) = delete;
     PlayedFolder& operator=(const PlayedFolder&) = delete;
 
-    std::unique_ptr<eng::App> Start() const {
-        eng::AppOptions o;
-        o.folders = eng::Folders::Under(dir);
-        o.folders.assets = TH_BIN_DIR "/assets";
-        o.logToFile = false;
-        o.seed = 1;
-        o.deviceLanguage = "en";
-        auto app = std::make_unique<eng::App>(o, GameControllerFactory());
-        PrepareGameApp(*app);
-        app->Start();
+    std::unique_ptr<eng::App> StartAndLoad() const {
+        auto app = bench::StartGame(dir);
+        bench::RunLoading(*app);
+        benchmark::DoNotOptimize(G::loadProgress);
         return app;
-    }
-    // Every remaining step, each in one frame long enough for its wait.
-    static void Load(eng::App& app) {
-        while (app.Running() && G::loadProgress < 100) app.Frame(1.0f);
     }
     // LoadJsons over the plain bytes, with the texts a loaded game has.
     void PlainLoadJsons() const {
@@ -72,9 +58,7 @@ struct PlayedFolder {
 void BM_StartUpAndLoading(benchmark::State& state) {
     PlayedFolder folder;
     for (auto _ : state) {
-        auto app = folder.Start();
-        PlayedFolder::Load(*app);
-        benchmark::DoNotOptimize(G::loadProgress);
+        auto app = folder.StartAndLoad();
         state.PauseTiming();
         app.reset();
         state.ResumeTiming();
@@ -87,11 +71,7 @@ bench::GoalRegistration loadingGoal{{"start-up and loading / LoadJsons", "x (med
                                          PlayedFolder folder;
                                          std::unique_ptr<eng::App> app;
                                          return bench::PairedRatio(
-                                             rounds,
-                                             [&] {
-                                                 app = folder.Start();
-                                                 PlayedFolder::Load(*app);
-                                             },
+                                             rounds, [&] { app = folder.StartAndLoad(); },
                                              [&] { folder.PlainLoadJsons(); }, [&] { app.reset(); });
                                      }}};
 

@@ -64,7 +64,7 @@ void Node::SetActive(bool active) {
     if (id_ == 0) return;
     dirtyActive_ = true;
     scene_->MarkDirty(this);
-    scene_->NoteActivity();
+    if (active) scene_->NoteActivation();
 }
 
 bool Node::ActiveInHierarchy() const {
@@ -124,10 +124,7 @@ Component* Node::AddComponent(std::unique_ptr<Component> c) {
     raw->node_ = this;
     components_.push_back(std::move(c));
     raw->OnAttached();
-    if (id_ != 0 && NeedsStart(raw)) {
-        scene_->pendingStarts_.push_back({weak_from_this(), raw});
-        scene_->NoteActivity();
-    }
+    if (id_ != 0 && NeedsStart(raw)) scene_->pendingStarts_.push_back({weak_from_this(), raw});
     if (id_ != 0) {
         MarkChanged(raw->WireMask());
     }
@@ -159,6 +156,7 @@ void Node::SetParent(Node* parent) {
         scene_->events_.push_back({Scene::Event::kRemove, id_, {}});
     parent_ = nullptr;
     scene_->Attach(self, parent);
+    scene_->NoteActivation();  // the new parent may be active where the old one was not
 }
 
 void Node::Destroy() {
@@ -200,6 +198,7 @@ Scene::~Scene() {
         n->scene_ = nullptr;
     }
     pendingStarts_.clear();
+    waitingStarts_.clear();
 }
 
 NodeRef Scene::NewNode(std::string name, bool detached) {
@@ -218,7 +217,6 @@ void Scene::Attach(const NodeRef& child, Node* parent) {
     if (child->id_ != 0) {
         child->addedBatch_ = batch_;
         events_.push_back({Event::kAdd, child->id_, {}});
-        NoteActivity();
     }
 }
 
@@ -232,7 +230,6 @@ void Scene::QueueStarts(Node* n) {
     for (const auto& c : n->components_)
         if (!c->started_ && !c->removed_ && NeedsStart(c.get())) pendingStarts_.push_back({n->weak_from_this(), c.get()});
     for (const auto& ch : n->children_) QueueStarts(ch.get());
-    NoteActivity();
 }
 
 Node* Scene::ById(int id) const {
@@ -364,10 +361,17 @@ void Scene::CallMethod(const std::string& name, const std::string& arg) {
 }
 
 void Scene::RunPendingStarts() {
-    if (pendingStarts_.empty() || startsCheckedEpoch_ == activityEpoch_) return;
-    startsCheckedEpoch_ = activityEpoch_;
+    // Components that waited on an inactive object are looked at again only after something
+    // became active; new ones every time. Either way in the order they were queued.
+    const bool recheck = !waitingStarts_.empty() && waitingCheckedEpoch_ != activationEpoch_;
+    if (pendingStarts_.empty() && !recheck) return;
     std::vector<PendingStart> work;
-    work.swap(pendingStarts_);
+    if (recheck) {
+        waitingCheckedEpoch_ = activationEpoch_;
+        work.swap(waitingStarts_);
+    }
+    work.insert(work.end(), pendingStarts_.begin(), pendingStarts_.end());
+    pendingStarts_.clear();
     std::vector<PendingStart> keep;
     for (auto& p : work) {
         NodeRef n = p.node.lock();
@@ -381,9 +385,8 @@ void Scene::RunPendingStarts() {
         c->started_ = true;
         c->Start();
     }
-    // Starts may have queued more; keep the order: those waiting first.
-    keep.insert(keep.end(), pendingStarts_.begin(), pendingStarts_.end());
-    pendingStarts_.swap(keep);
+    // Starts may have queued more (in pendingStarts_, for the next frame).
+    waitingStarts_.insert(waitingStarts_.end(), keep.begin(), keep.end());
     if (!componentRemovals_.empty()) EndFrame();
 }
 
@@ -424,6 +427,7 @@ void Scene::EndFrame() {
             for (const auto& c : n->components_)
                 if (c->removed_) dead.insert(c.get());
             std::erase_if(pendingStarts_, [&](const PendingStart& p) { return dead.count(p.component) > 0; });
+            std::erase_if(waitingStarts_, [&](const PendingStart& p) { return dead.count(p.component) > 0; });
             std::erase_if(n->components_, [](const std::unique_ptr<Component>& c) { return c->removed_; });
         }
     }

@@ -273,7 +273,7 @@ public:
     void RunPendingStarts();
     void RunDestroyTimers();
     void EndFrame();
-    bool HasPendingStarts() const { return !pendingStarts_.empty(); }
+    bool HasPendingStarts() const { return !pendingStarts_.empty() || !waitingStarts_.empty(); }
     // Forgets what changed so far (the page gets a snapshot next).
     void ResetChanges();
 
@@ -304,7 +304,7 @@ private:
     void MarkDirty(Node* n);
     void QueueStarts(Node* n);
     void Unregister(Node* n);
-    void NoteActivity() { ++activityEpoch_; }
+    void NoteActivation() { ++activationEpoch_; }
     const Node* LoadDetached(const std::filesystem::path& file, const std::string& key);
 
     NodeRef root_;
@@ -329,9 +329,10 @@ private:
         std::weak_ptr<Node> node;
         Component* component;
     };
-    std::vector<PendingStart> pendingStarts_;
-    uint64_t activityEpoch_ = 1;
-    uint64_t startsCheckedEpoch_ = 0;
+    std::vector<PendingStart> pendingStarts_;  // queued since the last look
+    std::vector<PendingStart> waitingStarts_;  // looked at, and their object was inactive
+    uint64_t activationEpoch_ = 1;             // bumped when an object may have become active
+    uint64_t waitingCheckedEpoch_ = 0;
     std::vector<NodeRef> componentRemovals_;
 
     // change tracking

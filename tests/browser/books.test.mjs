@@ -1,9 +1,9 @@
 // Books and role enhance in headless Chromium: a new player opens the worn book from the role
 // panel, reads its locked lines, chooses from the book list, is refused a book behind a VIP
-// level, and finds training still locked; a level-60 player trains, enhances the book and
-// resets it. Screenshots go to TH_TEST_OUTPUT as books-*.png.
+// level, and finds training still locked; a level-70 player trains, enhances the book, resets
+// it and is reborn. Screenshots go to TH_TEST_OUTPUT as books-*.png.
 //
-// TH_GAME_BIN: the game binary; TH_BOOKS_SAVE: the tool that prepares the level-60 folder;
+// TH_GAME_BIN: the game binary; TH_BOOKS_SAVE: the tool that prepares the level-70 folder;
 // CHROMIUM_PATH: the browser (default: chromium on PATH).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -84,7 +84,7 @@ test('a new player reads the worn book, chooses from the list and finds training
   await node('BookDetailPanel').waitFor({ state: 'hidden' });
 });
 
-test('a level-60 player trains, enhances the worn book and resets it', async () => {
+test('a level-70 player trains, enhances the worn book, resets it and is reborn', async () => {
   await start((dir) => execFileSync(process.env.TH_BOOKS_SAVE, [dir, 'en'], { stdio: 'ignore' }));
   await page.goto(url);
   await node('MainPanel').waitFor({ state: 'visible', timeout: 15000 });
@@ -137,4 +137,11 @@ test('a level-60 player trains, enhances the worn book and resets it', async () 
   await node('BookResetPanel/Button').click();
   await node('BookResetPanel').waitFor({ state: 'hidden' });
   assert.equal(await text('RolePanel/BookButton/EnhanceText'), '+0');
+
+  // Reborn at once: back to level 15.
+  assert.equal(await text('MenuPanel/Property/LevelText'), '70');
+  await node('RolePanel/RebornButton').click();
+  await page.waitForFunction(() => [...document.querySelectorAll('[data-name="ToastText"]')].some((e) => e.innerText.trim() === 'Reborn!'));
+  assert.equal(await text('MenuPanel/Property/LevelText'), '15');
+  await page.screenshot({ path: join(outDir, 'books-reborn.png') });
 });

@@ -1,6 +1,6 @@
-// Prepares a data folder for the books browser test: a loaded first game at level 60 wearing the
-// training treasure, with ten of every training material, the materials of a book's first
-// enhance and the coins for both.
+// Prepares a data folder for the books browser test: a loaded first game at level 70 wearing the
+// training treasure and the reborn set, with ten of every training material, the materials of a
+// book's first enhance and the coins for both.
 //
 //   th_books_save DATA_DIR LANGUAGE
 //
@@ -11,6 +11,7 @@
 
 #include "game/data/constants.h"
 #include "game/data/g.h"
+#include "game/data/game_table.h"
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
@@ -32,12 +33,19 @@ int main(int argc, char** argv) {
     auto treasure = c.CreateItem(ITEMID::ShenSouMiJi, 1, 0, "n");
     c.PacketAddItem(treasure);
     G::P->S.mTreasure = treasure->mId;
+    // The reborn set: mount, seal, helmet, armour and weapon.
+    for (int id : {ITEMID::MountZhuQue, 407, 408, 409, 448}) {
+        auto item = c.CreateItem(id, 1, 0, "n");
+        c.PacketAddItem(item);
+        const std::string& slot = G::ItemInfos.at(id).type;
+        G::P->S.SetInt(G::T->mainPInfos.at(slot).equipField, item->mId);
+    }
     for (int id : c.roleStuffItemIds) c.PacketAddItem(c.CreateItem(id, 10, 0, "n"));
     for (int id : c.bookStuffItemIds) {
         const int price = GameControllerCore::GetBookEnhanceStuff(id, 1);
         if (price > 0) c.PacketAddItem(c.CreateItem(id, price, 0, "n"));
     }
-    G::P->S.mLevel = 60;
+    G::P->S.mLevel = 70;
     G::P->S.mMoney = 100000 + 90000;
     G::D->SaveTables();
     game.Frame();
