@@ -9,17 +9,10 @@ void GameControllerCore::CheckIsNewManualItem(int) {}
 bool GameControllerCore::UpdateHideShopPanel() { return false; }
 // Adverts.
 void GameControllerCore::ADShowInterstitial() {}
-// The unattended-play question.
-void GameControllerCore::ShowAntiRobotPanel() {}
-// Tower, dungeon and expedition stages: panels and stage entries (refused).
-bool GameControllerCore::OnClickEnterExpeditionButton(int) { return false; }
-bool GameControllerCore::OnClickEnterExpeditionBossButton(int) { return false; }
-void GameControllerCore::UpdateExpeditionPanel() {}
 // Server requests.
 void GameControllerCore::HttpPost(int, const nlohmann::json&) {}
 // Refreshes of panels not built yet.
 void GameControllerCore::UpdateRechargeGiftPanel() {}
-void GameControllerCore::UpdateChestPanel() {}
 void GameControllerCore::UpdateLevelGiftPanel() {}
 // The rating prompt.
 void GameControllerCore::ShowRating() {}

@@ -4,15 +4,11 @@
 #include "game/shell/game_controller.h"
 
 // ---- shell ----
-// Filled in by the dungeon, tower and expedition stages.
-void GameControllerCore::OnStartExpeditionPanel() {}
 // Filled in by the shop.
 void GameControllerCore::OnStartShopPanel() {}
-// Filled in by mounts, the collection, level gifts and the chest panel.
-void GameControllerCore::OnStartMountPanel() {}
+// Filled in by the collection and level gifts.
 void GameControllerCore::OnStartManualPanel() {}
 void GameControllerCore::OnStartLevelGiftPanel() {}
-void GameControllerCore::OnStartChestPanel() {}
 // Filled in by the settings panels.
 void GameControllerCore::OnStartSettingPanel() {}
 void GameControllerCore::OnStartLanguagePanel() {}
@@ -23,8 +19,6 @@ void GameControllerCore::OnStartRatingPanel() {}
 // Filled in by the online panels.
 void GameControllerCore::OnStartPkPanel() {}
 void GameControllerCore::OnStartBackupPanel() {}
-// Filled in by the unattended-play question.
-void GameControllerCore::OnStartAntiRobotPanel() {}
 // Filled in by adverts.
 void GameControllerCore::ADStart() {}
 void GameControllerCore::ADCheckIsRewardVideoReady() {}
