@@ -9,8 +9,6 @@ void GameControllerCore::CheckIsNewManualItem(int) {}
 bool GameControllerCore::UpdateHideShopPanel() { return false; }
 // Adverts.
 void GameControllerCore::ADShowInterstitial() {}
-// Server requests.
-void GameControllerCore::HttpPost(int, const nlohmann::json&) {}
 // Refreshes of panels not built yet.
 void GameControllerCore::UpdateRechargeGiftPanel() {}
 void GameControllerCore::UpdateLevelGiftPanel() {}

@@ -13,12 +13,7 @@ void GameControllerCore::OnStartLevelGiftPanel() {}
 void GameControllerCore::OnStartSettingPanel() {}
 void GameControllerCore::OnStartLanguagePanel() {}
 void GameControllerCore::OnStartNicknamePanel() {}
-void GameControllerCore::OnStartCdkeyPanel() {}
-void GameControllerCore::OnStartIpPanel() {}
 void GameControllerCore::OnStartRatingPanel() {}
-// Filled in by the online panels.
-void GameControllerCore::OnStartPkPanel() {}
-void GameControllerCore::OnStartBackupPanel() {}
 // Filled in by adverts.
 void GameControllerCore::ADStart() {}
 void GameControllerCore::ADCheckIsRewardVideoReady() {}

@@ -72,6 +72,11 @@ test('a drop is inspected, worn, enhanced and decomposed, one at a time and in a
   assert.ok((await name.locator('span[style*="color"]').count()) > 0, 'the name line is coloured');
   assert.match(await text('EDetailPanel/BasePropertyText'), /↑/);
   assert.equal(await text('EDetailPanel/Buttons/EquipButton/Text'), 'Equip');
+  // Each yield's picture sits on the row of its own count: coins (or artifact pieces), stones.
+  const middle = async (path) => { const b = await node(path).boundingBox(); return b.y + b.height / 2; };
+  for (const [picture, count] of [['PropImage', 'MoneyText'], ['StoneImage', 'PropText']])
+    assert.ok(Math.abs((await middle('EDetailPanel/' + picture)) - (await middle('EDetailPanel/' + count))) < 6,
+      picture + ' beside ' + count);
   await shot('popup');
   // Escape closes the popup as a press on its backdrop does; the row opens it again.
   await page.keyboard.press('Escape');
