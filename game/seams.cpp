@@ -6,6 +6,5 @@
 // Adverts.
 void GameControllerCore::ADShowRewardVideo() {}
 void GameControllerCore::ADShowInterstitial() {}
-void GameControllerCore::UpdateSmithyPanel(bool) {}
 // The rating prompt.
 void GameControllerCore::ShowRating() {}

@@ -4,14 +4,6 @@
 #include "game/shell/game_controller.h"
 
 // ---- shell ----
-// Filled in by the forge panels (quality re-roll, enchant, stars).
-void GameControllerCore::OnStartQualityPanel() {}
-void GameControllerCore::OnStartEnchantPanel() {}
-void GameControllerCore::OnStartStarPanel() {}
-// Filled in by the smithy and the shop.
-void GameControllerCore::OnStartSmithyPanel() {}
-// Filled in by treasure enhance.
-void GameControllerCore::OnStartTreasureEnhancePanel() {}
 // Filled in by the settings panels.
 void GameControllerCore::OnStartSettingPanel() {}
 void GameControllerCore::OnStartLanguagePanel() {}
