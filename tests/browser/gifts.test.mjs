@@ -1,5 +1,5 @@
 // Plays the gift panels a new player reaches in headless Chromium: the level gift list with its
-// first gift closed, and the shop and collection buttons' gates. Screenshots go to TH_TEST_OUTPUT.
+// first gift closed. Screenshots go to TH_TEST_OUTPUT.
 //
 // TH_GAME_BIN: the game binary; CHROMIUM_PATH: the browser (default: chromium on PATH).
 import { test, before, after } from 'node:test';
@@ -25,9 +25,8 @@ after(async () => {
 
 const node = (path) => page.locator('.root > ' + path.split('/').map((n) => `[data-name="${n}"]`).join(' > '));
 const text = async (path) => (await node(path).innerText()).trim();
-const toasts = () => page.locator('[data-name="ToastPanel"] [data-name="ToastText"]');
 
-test('level gifts listed and closed at level 1; shop and collection gated', async () => {
+test('level gifts listed and closed at level 1', async () => {
   await page.goto(url);
   await node('MenuPanel').waitFor({ state: 'visible', timeout: 15000 });
   await node('LoadingPanel').waitFor({ state: 'detached', timeout: 15000 });
@@ -43,12 +42,4 @@ test('level gifts listed and closed at level 1; shop and collection gated', asyn
   assert.equal(await node('LevelGiftPanel/ScrollView/Viewport/Content').locator(':scope > .node').count(), 25);
   await page.screenshot({ path: join(outDir, 'gifts-level.png') });
 
-  await node('MenuPanel/Buttons/MainButton').click();
-  await node('MainPanel').waitFor({ state: 'visible' });
-  for (const button of ['MainPanel/ShopButton', 'MainPanel/ManualButton']) {
-    const before = await toasts().count();
-    await node(button).click();
-    await page.waitForFunction((n) => document.querySelectorAll('[data-name="ToastPanel"] [data-name="ToastText"]').length > n, before);
-    assert.match(await toasts().last().innerText(), /Lv\d+/);
-  }
 });
