@@ -7,8 +7,6 @@
 void GameControllerCore::CheckIsNewManualItem(int) {}
 // The hidden merchant's stock.
 bool GameControllerCore::UpdateHideShopPanel() { return false; }
-// Adverts.
-void GameControllerCore::ADShowInterstitial() {}
 // The unattended-play question.
 void GameControllerCore::ShowAntiRobotPanel() {}
 // Tower, dungeon and expedition stages: panels and stage entries (refused).
@@ -22,5 +20,3 @@ void GameControllerCore::UpdateRechargeGiftPanel() {}
 void GameControllerCore::UpdateChestPanel() {}
 void GameControllerCore::UpdateSmithyPanel(bool) {}
 void GameControllerCore::UpdateLevelGiftPanel() {}
-// The rating prompt.
-void GameControllerCore::ShowRating() {}

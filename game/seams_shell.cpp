@@ -20,19 +20,11 @@ void GameControllerCore::OnStartMountPanel() {}
 void GameControllerCore::OnStartManualPanel() {}
 void GameControllerCore::OnStartLevelGiftPanel() {}
 void GameControllerCore::OnStartChestPanel() {}
-// Filled in by the settings panels.
-void GameControllerCore::OnStartSettingPanel() {}
-void GameControllerCore::OnStartLanguagePanel() {}
-void GameControllerCore::OnStartNicknamePanel() {}
+// Filled in by the online panels.
 void GameControllerCore::OnStartCdkeyPanel() {}
 void GameControllerCore::OnStartIpPanel() {}
-void GameControllerCore::OnStartRatingPanel() {}
 // Filled in by the online panels.
 void GameControllerCore::OnStartPkPanel() {}
 void GameControllerCore::OnStartBackupPanel() {}
 // Filled in by the unattended-play question.
 void GameControllerCore::OnStartAntiRobotPanel() {}
-// Filled in by adverts.
-void GameControllerCore::ADStart() {}
-void GameControllerCore::ADCheckIsRewardVideoReady() {}
-void GameControllerCore::AdManager::StopAd() {}
