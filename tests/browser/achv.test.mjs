@@ -1,10 +1,13 @@
 // Plays the long game's panels in headless Chromium: the hero panel with its lists, a fight
-// until the first batch of missions, the mission and exchange lists, and the achievement
-// button's gate. Screenshots go to TH_TEST_OUTPUT.
+// until the first batch of missions, the mission and exchange lists, the achievement button's
+// gate; and a veteran's 500th kill, its claim and the title it opens. Screenshots go to
+// TH_TEST_OUTPUT.
 //
-// TH_GAME_BIN: the game binary; CHROMIUM_PATH: the browser (default: chromium on PATH).
+// TH_GAME_BIN: the game binary; TH_ACHV_SAVE: the tool that makes a veteran's data folder;
+// CHROMIUM_PATH: the browser (default: chromium on PATH).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { startGameAndBrowser } from './harness.mjs';
@@ -92,4 +95,55 @@ test('heroes, a first batch of missions, the exchange and the achievement gate',
   assert.ok(await rows.count() >= 1);
   assert.match(await rows.first().locator(':scope > [data-name="ExpText"]').innerText(), /^EXP:\d+$/);
   await page.screenshot({ path: join(outDir, 'achv-missions.png') });
+});
+
+test('a veteran reaches an achievement, claims it and wears the title it opens', async () => {
+  const veteran = await startGameAndBrowser(['--seed', '3', '--language', 'en'], 'th-achv-veteran-', (dir) => {
+    execFileSync(process.env.TH_ACHV_SAVE, [dir, 'en'], { stdio: 'ignore' });
+  });
+  const p = veteran.page;
+  const at = (path) => p.locator('.root > ' + path.split('/').map((n) => `[data-name="${n}"]`).join(' > '));
+  const say = async (path) => (await at(path).innerText()).trim();
+  try {
+    await p.goto(veteran.url);
+    await at('MainPanel').waitFor({ state: 'visible', timeout: 15000 });
+    assert.equal(await say('MenuPanel/Property/LevelText'), '20');
+
+    // One fight: the 500th kill is announced.
+    await at('MainPanel/AdventureButton').click();
+    await at('AdventurePanel/AdventureScrollView/Viewport/Content/1').locator(':scope > [data-name="0"]').click();
+    await at('FightPanel/ExitButton').waitFor({ state: 'visible', timeout: 30000 });
+    assert.match(await at('FightPanel/FightScrollView/Viewport/Content').innerText(), /New achievement【Defeat 500 enemies】/);
+    await at('FightPanel/ExitButton').click();
+
+    // The achievement panel: the combat list carries the reached row; its claim pays 10.
+    await at('MenuPanel/Buttons/MainButton').click();
+    await at('MainPanel/AhButton/MarkRed').waitFor({ state: 'visible' });  // its red dot
+    await at('MainPanel/AhButton').click();
+    await at('AhPanel').waitFor({ state: 'visible' });
+    await at('AhPanel/ToggleGroup/AhToggle6').click();
+    const row = 'AhPanel/AhScrollView6/Viewport/Content/79';
+    await at(row + '/Button').waitFor({ state: 'visible' });
+    assert.equal(await say(row + '/DoneText'), 'Achieved');
+    await p.screenshot({ path: join(outDir, 'achv-achievements.png') });
+    const diamonds = Number(await say('MenuPanel/Property/GoldText'));
+    await at(row + '/Button').click();
+    await at(row + '/Button').waitFor({ state: 'hidden' });
+    assert.equal(await say('AhPanel/CountText'), '10');
+    assert.equal(Number(await say('MenuPanel/Property/GoldText')), diamonds + 10);
+
+    // The level-10 achievement brings the points to 20: the first title opens and is worn.
+    await at('AhPanel/ToggleGroup/AhToggle3').click();
+    await at('AhPanel/AhScrollView3/Viewport/Content/25/Button').click();
+    assert.equal(await say('AhPanel/CountText'), '20');
+    await at('AhPanel/ToggleGroup/TitleToggle').click();
+    const title = 'AhPanel/TitleScrollView/Viewport/Content/1';
+    await at(title).waitFor({ state: 'visible' });
+    await at(title).click();
+    await p.waitForTimeout(300);
+    assert.equal(await say('MenuPanel/Property/TitleText'), 'Recruit');
+    await p.screenshot({ path: join(outDir, 'achv-titles.png') });
+  } finally {
+    await veteran.stop();
+  }
 });

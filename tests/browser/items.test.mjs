@@ -58,7 +58,12 @@ test('a drop is inspected, worn, enhanced and decomposed, one at a time and in a
   assert.ok((await stoneRows().count()) >= 1, 'a stone dropped');
 
   // The bag, sorted; a row's popup over its backdrop with the coloured name and the base line.
+  // The sort makes the rows afresh: wait until the page shows the new ones.
+  const oldFirst = await rows().first().getAttribute('data-id');
   await node('PacketPanel/SortButton').click();
+  await page.waitForFunction((id) => document.querySelector(
+    '.root > [data-name="PacketPanel"] > [data-name="EquipmentScrollView"] > [data-name="Viewport"] > [data-name="Content"] > .node')
+    ?.dataset.id !== id, oldFirst);
   const first = rows().first();
   await first.click();
   await node('EDetailPanel').waitFor({ state: 'visible' });

@@ -63,6 +63,14 @@ async function decodePictures(page) {
   });
 }
 
+// Shown button labels of one word that take more than one line (a word broken in two).
+async function brokenWords(page) {
+  return page.evaluate(() => Array.from(document.querySelectorAll('.button .text, .toggle .text'))
+    .filter((t) => t.checkVisibility() && !t.closest('[inert]') && !/\s/.test(t.textContent.trim()) &&
+      t.getBoundingClientRect().height > 1.6 * parseFloat(getComputedStyle(t).lineHeight))
+    .map((t) => t.textContent));
+}
+
 async function checkScreen(page, language, screen) {
   assert.deepEqual(await decodePictures(page), [], `${screen}: pictures that do not decode`);
   await page.waitForTimeout(150);
@@ -74,6 +82,7 @@ async function checkScreen(page, language, screen) {
   const unknown = [...new Set([...text].filter((ch) => ch.trim() && !covered(ch.codePointAt(0))))];
   assert.deepEqual(unknown, [], `${screen}: characters the served font lacks`);
   assert.ok(await page.evaluate(() => document.fonts.check('14px GameSans', '刘备！')), 'the served font is loaded');
+  if (language === 'en') assert.deepEqual(await brokenWords(page), [], `${screen}: one-word labels that wrap`);
   return pics;
 }
 
@@ -133,7 +142,7 @@ test('the page behaves: readable loading, labels that fit, modal pops, toasts, t
   await node(page, 'LoadingPanel').waitFor({ state: 'detached', timeout: 20000 });
 
   // Labels fit at 360 px: nothing clipped in the menu bar, the player on one line and the coins
-  // (five digits) on the next, and no town label broken inside a word.
+  // (five digits) on the next, and no button label broken inside a word.
   await node(page, 'MenuPanel/Buttons/MainButton').click();
   await node(page, 'MainPanel').waitFor({ state: 'visible' });
   const clipped = await page.evaluate(() => Array.from(document.querySelectorAll('[data-name="MenuPanel"] .text'))
@@ -143,11 +152,7 @@ test('the page behaves: readable loading, labels that fit, modal pops, toasts, t
   assert.equal(await top('NameText'), await top('LevelText'));
   assert.equal(await top('VipLevelText'), await top('LevelText'));
   assert.equal(await top('GoldText'), await top('MoneyText'));
-  const broken = await page.evaluate(() => Array.from(document.querySelectorAll('[data-name="MainPanel"] .feature .text'))
-    .filter((t) => !/\s/.test(t.textContent.trim()) && t.getClientRects().length > 0 &&
-      t.getBoundingClientRect().height > 1.6 * parseFloat(getComputedStyle(t).lineHeight))
-    .map((t) => t.textContent));
-  assert.deepEqual(broken, [], 'one-word labels that wrap');
+  assert.deepEqual(await brokenWords(page), [], 'one-word labels that wrap');
 
   // Toasts stack without covering each other, then fade away.
   await node(page, 'MainPanel/DungeonButton').click();
@@ -164,6 +169,7 @@ test('the page behaves: readable loading, labels that fit, modal pops, toasts, t
   await tiles.nth(0).click();
   const pop = page.locator('.root > .pos-pop:not([hidden])').last();
   await pop.waitFor({ state: 'visible' });
+  await checkScreen(page, 'en', 'item-pop');
   for (let i = 0; i < 12; i++) {
     await page.keyboard.press('Tab');
     const inPop = await page.evaluate(() => {
