@@ -11,4 +11,5 @@ fi
 if [ ! -d node_modules/playwright-core ]; then
     echo "browser tests skipped: run 'npm install' in tests/browser (scripts/deps.sh --tests does)"; exit 77
 fi
-exec node --test *.test.mjs
+# A few files at a time: each runs a game and a browser, and they share the machine.
+exec node --test --test-concurrency=3 *.test.mjs
