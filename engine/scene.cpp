@@ -459,11 +459,21 @@ json Scene::NodeJson(const Node& n) const {
         if (!comp->removed_ && comp->WireMask()) comp->WriteWire(c);
     json children = json::array();
     for (const auto& ch : n.children_) children.push_back(NodeJson(*ch));
-    return json{{"id", n.id_}, {"name", n.name_}, {"active", n.active_}, {"c", std::move(c)},
-                {"children", std::move(children)}};
+    // Filled field by field: a braced list would copy the whole subtree at every level.
+    json out = json::object();
+    out["id"] = n.id_;
+    out["name"] = n.name_;
+    out["active"] = n.active_;
+    out["c"] = std::move(c);
+    out["children"] = std::move(children);
+    return out;
 }
 
-json Scene::Snapshot() { return json{{"type", "scene"}, {"seq", ++seq_}, {"root", NodeJson(*root_)}}; }
+json Scene::Snapshot() {
+    json out{{"type", "scene"}, {"seq", ++seq_}};
+    out["root"] = NodeJson(*root_);
+    return out;
+}
 
 void Scene::ResetChanges() {
     for (int id : dirty_)
@@ -519,13 +529,17 @@ std::optional<json> Scene::TakeChanges() {
             if (!n || !n->parent_ || added.count(e.id)) continue;
             if (fresh(n->parent_)) continue;  // its parent's "add" carries it
             added.insert(e.id);
-            ops.push_back(json{{"op", "add"}, {"parent", n->parent_->id_}, {"node", NodeJson(*n)}});
+            json add{{"op", "add"}, {"parent", n->parent_->id_}};
+            add["node"] = NodeJson(*n);
+            ops.push_back(std::move(add));
         }
     }
     events_.clear();
     ++batch_;
     if (ops.empty()) return std::nullopt;
-    return json{{"type", "changes"}, {"seq", ++seq_}, {"ops", std::move(ops)}};
+    json out{{"type", "changes"}, {"seq", ++seq_}};
+    out["ops"] = std::move(ops);
+    return out;
 }
 
 std::string Scene::ApplyInput(const json& in) {

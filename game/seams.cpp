@@ -7,16 +7,20 @@
 void GameControllerCore::CheckIsNewManualItem(int) {}
 // The hidden merchant's stock.
 bool GameControllerCore::UpdateHideShopPanel() { return false; }
+<<<<<<< HEAD
 // The unattended-play question.
 void GameControllerCore::ShowAntiRobotPanel() {}
 // Tower, dungeon and expedition stages: panels and stage entries (refused).
 bool GameControllerCore::OnClickEnterExpeditionButton(int) { return false; }
 bool GameControllerCore::OnClickEnterExpeditionBossButton(int) { return false; }
 void GameControllerCore::UpdateExpeditionPanel() {}
+=======
+// Adverts.
+void GameControllerCore::ADShowInterstitial() {}
+>>>>>>> main
 // Server requests.
 void GameControllerCore::HttpPost(int, const nlohmann::json&) {}
 // Refreshes of panels not built yet.
 void GameControllerCore::UpdateRechargeGiftPanel() {}
-void GameControllerCore::UpdateChestPanel() {}
 void GameControllerCore::UpdateSmithyPanel(bool) {}
 void GameControllerCore::UpdateLevelGiftPanel() {}

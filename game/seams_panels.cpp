@@ -3,5 +3,3 @@
 #include "game/shell/game_controller.h"
 
 // ---- panels ----
-// Filled in by the expeditions: the entry tickets shown on the expedition panel.
-void GameControllerCore::UpdateExpeditionPanelTickCount() {}

@@ -8,23 +8,34 @@
 void GameControllerCore::OnStartQualityPanel() {}
 void GameControllerCore::OnStartEnchantPanel() {}
 void GameControllerCore::OnStartStarPanel() {}
-// Filled in by the dungeon, tower and expedition stages.
-void GameControllerCore::OnStartExpeditionPanel() {}
 // Filled in by the smithy and the shop.
 void GameControllerCore::OnStartSmithyPanel() {}
 void GameControllerCore::OnStartShopPanel() {}
 // Filled in by treasure enhance.
 void GameControllerCore::OnStartTreasureEnhancePanel() {}
-// Filled in by mounts, the collection, level gifts and the chest panel.
-void GameControllerCore::OnStartMountPanel() {}
+// Filled in by the collection and level gifts.
 void GameControllerCore::OnStartManualPanel() {}
 void GameControllerCore::OnStartLevelGiftPanel() {}
+<<<<<<< HEAD
 void GameControllerCore::OnStartChestPanel() {}
 // Filled in by the online panels.
+=======
+// Filled in by the settings panels.
+void GameControllerCore::OnStartSettingPanel() {}
+void GameControllerCore::OnStartLanguagePanel() {}
+void GameControllerCore::OnStartNicknamePanel() {}
+>>>>>>> main
 void GameControllerCore::OnStartCdkeyPanel() {}
 void GameControllerCore::OnStartIpPanel() {}
 // Filled in by the online panels.
 void GameControllerCore::OnStartPkPanel() {}
 void GameControllerCore::OnStartBackupPanel() {}
+<<<<<<< HEAD
 // Filled in by the unattended-play question.
 void GameControllerCore::OnStartAntiRobotPanel() {}
+=======
+// Filled in by adverts.
+void GameControllerCore::ADStart() {}
+void GameControllerCore::ADCheckIsRewardVideoReady() {}
+void GameControllerCore::AdManager::StopAd() {}
+>>>>>>> main

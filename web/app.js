@@ -640,7 +640,8 @@
   }
 
   async function start() {
-    const look = loadLook();
+    // The font comes in the background: the game's first screens must not wait for 16 MB.
+    loadLook();
     try {
       const r = await fetch('media?' + auth);
       if (r.ok) {
@@ -648,8 +649,6 @@
         media = { sprites: new Set(list.sprites || []), audio: new Set(list.audio || []) };
       }
     } catch (e) { /* no pictures or sounds: placeholders and silence */ }
-    // Texts drawn before the font arrives would jump; wait for it a little, never for long.
-    await Promise.race([look, sleep(1500)]);
     connect();
   }
   start();

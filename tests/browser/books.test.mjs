@@ -18,7 +18,7 @@ let url, page;
 const runs = [];
 
 async function start(prepare) {
-  const run = await startGameAndBrowser(['--seed', '1', '--language', 'en'], 'th-books-', prepare);
+  const run = await startGameAndBrowser(['--seed', '2', '--language', 'en'], 'th-books-', prepare);
   runs.push(run);
   ({ url, page } = run);
 }

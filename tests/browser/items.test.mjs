@@ -19,7 +19,7 @@ let run;
 
 before(async () => {
   mkdirSync(outDir, { recursive: true });
-  run = await startGameAndBrowser(['--seed', '3', '--language', 'en'], 'th-items-', fightForDrops);
+  run = await startGameAndBrowser(['--seed', '5', '--language', 'en'], 'th-items-', fightForDrops);
   ({ url, page } = run);
 });
 
@@ -33,7 +33,7 @@ function fightForDrops(dataDir) {
   for (let i = 0; i < 30; i++)
     steps.push('press AdventurePanel/AdventureScrollView/Viewport/Content/1/0', 'wait 40', 'press FightPanel/ExitButton');
   const headless = join(dirname(process.env.TH_GAME_BIN), 'tavrinhollow-headless');
-  execFileSync(headless, ['--data-dir', dataDir, '--seed', '3', '--language', 'en'], { input: steps.join('\n') + '\n' });
+  execFileSync(headless, ['--data-dir', dataDir, '--seed', '5', '--language', 'en'], { input: steps.join('\n') + '\n' });
 }
 
 const node = (path) => page.locator('.root > ' + path.split('/').map((n) => `[data-name="${n}"]`).join(' > '));
@@ -71,7 +71,12 @@ test('a drop is inspected, worn, enhanced and decomposed, one at a time and in a
   const name = node('EDetailPanel/NameText');
   assert.ok((await name.locator('span[style*="color"]').count()) > 0, 'the name line is coloured');
   assert.match(await text('EDetailPanel/BasePropertyText'), /↑/);
-  assert.equal(await text('EDetailPanel/Buttons/EquipButton/Text'), 'Equipment');
+  assert.equal(await text('EDetailPanel/Buttons/EquipButton/Text'), 'Equip');
+  // Each yield's picture sits on the row of its own count: coins (or artifact pieces), stones.
+  const middle = async (path) => { const b = await node(path).boundingBox(); return b.y + b.height / 2; };
+  for (const [picture, count] of [['PropImage', 'MoneyText'], ['StoneImage', 'PropText']])
+    assert.ok(Math.abs((await middle('EDetailPanel/' + picture)) - (await middle('EDetailPanel/' + count))) < 6,
+      picture + ' beside ' + count);
   await shot('popup');
   // Escape closes the popup as a press on its backdrop does; the row opens it again.
   await page.keyboard.press('Escape');
@@ -108,7 +113,7 @@ test('a drop is inspected, worn, enhanced and decomposed, one at a time and in a
     (before) => document.querySelector('[data-name="EnhancePanel"] > [data-name="StuffCountText"]')?.innerText.trim() !== before,
     price);
   const toasts = await page.locator('[data-name="ToastPanel"] [data-name="ToastText"]').allInnerTexts();
-  assert.ok(toasts.some((t) => /Success \+1|Defeated/.test(t)), 'the attempt is told: ' + toasts.join(' | '));
+  assert.ok(toasts.some((t) => /Success \+1|Failed/.test(t)), 'the attempt is told: ' + toasts.join(' | '));
   await shot('enhance');
   await backdrop('BgButton').click();
   await node('EnhancePanel').waitFor({ state: 'hidden' });

@@ -81,6 +81,7 @@ async function checkScreen(page, language, screen) {
   const text = await page.locator('#stage').innerText();
   const unknown = [...new Set([...text].filter((ch) => ch.trim() && !covered(ch.codePointAt(0))))];
   assert.deepEqual(unknown, [], `${screen}: characters the served font lacks`);
+  await page.waitForFunction(() => document.documentElement.classList.contains('game-font'), null, { timeout: 10000 });
   assert.ok(await page.evaluate(() => document.fonts.check('14px GameSans', '刘备！')), 'the served font is loaded');
   if (language === 'en') assert.deepEqual(await brokenWords(page), [], `${screen}: one-word labels that wrap`);
   return pics;

@@ -11,5 +11,6 @@ fi
 if [ ! -d node_modules/playwright-core ]; then
     echo "browser tests skipped: run 'npm install' in tests/browser (scripts/deps.sh --tests does)"; exit 77
 fi
-# A few files at a time: each runs a game and a browser, and they share the machine.
-exec node --test --test-concurrency=3 *.test.mjs
+# One file at a time: the tests that watch the loading bar need the browser and the game to
+# keep pace, which several Chromiums at once on a busy machine do not.
+exec node --test --test-concurrency=1 *.test.mjs

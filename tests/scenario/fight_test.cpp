@@ -283,6 +283,7 @@ TEST_F(FightTest, ReliveRefightsTheSameEntryAtFullLife) {
 TEST_F(FightTest, HiddenHeroIsFoughtBeforeTheQueuedEntry) {
     P().S.mLevel = 1;
     P().S.mAtk = 100000;
+    P().S.mLife = 100000;  // survives whoever strikes first, whatever draws loading made
     C().UpdateProperty(TARGET::Player);
     Queue({Enemy(1, "LiuBei"), Enemy(1, "LiuBei"), Enemy(12, "LiuBei"), Enemy(1, "LiuBei"),
            Enemy(1, "LiuBei")});

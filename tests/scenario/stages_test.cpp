@@ -2,6 +2,8 @@
 // unattended-play question and mounts, on the virtual clock, with saved state after a restart.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,7 @@ struct Stages : ::testing::Test {
         game.StartAndLoad();
         S().mLevel = level;
         S().mAtk = 10000000;
+        S().mLife = 100000000;
         for (int id : {ITEMID::NormalDungeonTick, ITEMID::TowerTick})
             if (tickets > 0) C().PacketAddItem(C().CreateItem(id, tickets, 0, "n"));
         G::D->SaveTables();
@@ -72,6 +75,13 @@ struct Stages : ::testing::Test {
     std::string LastToast() {
         auto t = Toasts();
         return t.empty() ? "" : t.back();
+    }
+    // The mount the "BestMount" widget shows, by its picture.
+    int BestMount() {
+        const std::string shown = game.Find("MountPanel/BestMount")->Get<eng::Image>("ItemImage")->SpritePath();
+        for (const auto& [id, info] : G::ItemInfos)
+            if (info.type == "m" && C().loadItemImage(info.image).path == shown) return id;
+        return 0;
     }
     // Frames until every routine (the fight and its repeats) has ended.
     void RunSeries(float seconds = 900) {
@@ -296,6 +306,323 @@ TEST_F(Stages, TowerTopRefusesTheNextFloorAndShowsItsOwnEnemies) {
     EXPECT_EQ(LastToast(), "daodazuigao");
     EXPECT_EQ(game.App().GetRoutines().Count(), 0);
     EXPECT_FALSE(C().OnClickNextTowerButton());
+}
+
+// ---- expeditions ----
+
+const std::string kExpeditionRows = "ExpeditionPanel/ScrollView/Viewport/Content/";
+
+TEST_F(Stages, ExpeditionCostsCoinsCarriesLifeOverAndRepeatsWhileCoinsLast) {
+    MakePlayer(110, 0);
+    G::ifBackupSuccess = true;
+    ASSERT_EQ(game.Press("MainPanel/ExpeditionButton"), "");
+    EXPECT_TRUE(game.Shown("ExpeditionPanel"));
+    EXPECT_TRUE(game.Shown(kExpeditionRows + "1"));
+    EXPECT_FALSE(game.Active(kExpeditionRows + "2")) << "a level-120 expedition at level 110";
+    EXPECT_EQ(game.Text(kExpeditionRows + "1/card/CountText"), "x0");
+
+    S().mMoney = 99999;
+    ASSERT_EQ(game.Press(kExpeditionRows + "1/EnterButton"), "");
+    EXPECT_EQ(LastToast(), "jinbibuzu");
+    EXPECT_EQ(S().mMoney, 99999);
+    EXPECT_EQ(game.App().GetRoutines().Count(), 0);
+
+    // 100000 coins exactly: all spent, 25 enemies, life carried from one duel to the next.
+    S().mMoney = 100000;
+    ASSERT_EQ(game.Press(kExpeditionRows + "1/EnterButton"), "");
+    EXPECT_EQ(S().mMoney, 0);
+    EXPECT_EQ(G::Enemys.size(), 25u);
+    EXPECT_EQ(G::fightType, FIGHT_TYPE::Expedition);
+    EXPECT_EQ(game.Text("FightPanel/FightCountText"), "1/25");
+    const int half = G::P->mLife / 2;
+    G::P->F.mLifeFight = half;
+    while (game.Text("FightPanel/FightCountText") == "1/25" && game.App().GetRoutines().Count() > 0) game.Frame();
+    EXPECT_EQ(game.Text("FightPanel/FightCountText"), "2/25");
+    EXPECT_LE(G::P->F.mLifeFight, half) << "the next duel starts with the life the last one left";
+    RunSeries();
+    bool line = false;
+    for (const auto& l : LogLines()) line |= l.rfind("yuanzhengshengli  ", 0) == 0;
+    EXPECT_TRUE(line);
+    ASSERT_EQ(game.Press("FightPanel/ExitButton"), "");
+
+    // The repeat pays each run and stops at the first run it cannot pay.
+    ASSERT_EQ(game.Toggle("ExpeditionPanel/AutoToggle", true), "");
+    G::fightCount = 3;
+    S().mMoney = 200000;
+    ASSERT_EQ(game.Press(kExpeditionRows + "1/EnterButton"), "");
+    RunSeries();
+    EXPECT_TRUE(Logged(GameController::Green("1") + GameController::Black("/3")));
+    EXPECT_TRUE(Logged(GameController::Green("2") + GameController::Black("/3")));
+    EXPECT_EQ(LastToast(), "jinbibuzu");
+    EXPECT_LT(S().mMoney, 100000);
+    EXPECT_EQ(LogLines().back(), "zhandoushenli" + GameController::White("dianjipingmutuichu！"));
+    ASSERT_EQ(game.Press("FightPanel/ExitButton"), "");
+}
+
+TEST_F(Stages, ExpeditionBossTakesItsTicketAndIsASingleDuel) {
+    MakePlayer(110, 0);
+    const ExpeditionInfo& e = G::ExpeditionInfos.at(1);
+    G::ifBackupSuccess = true;
+    ASSERT_EQ(game.Press("MainPanel/ExpeditionButton"), "");
+    ASSERT_EQ(game.Press(kExpeditionRows + "1/BossButton"), "");
+    EXPECT_EQ(LastToast(), e.name + "yuanzhenlinbuzu");
+    EXPECT_EQ(game.App().GetRoutines().Count(), 0);
+
+    C().PacketAddItem(C().CreateItem(e.card, 1, 0, "n"));
+    C().UpdateExpeditionPanelTickCount();
+    EXPECT_EQ(game.Text(kExpeditionRows + "1/card/CountText"), "x1");
+    ASSERT_EQ(game.Press(kExpeditionRows + "1/BossButton"), "");
+    EXPECT_EQ(game.Text(kExpeditionRows + "1/card/CountText"), "x0");
+    EXPECT_EQ(Count(e.card), 0);
+    ASSERT_EQ(G::Enemys.size(), 1u);
+    EXPECT_EQ(G::Enemys.at(0).index, e.enemy[25]);
+    EXPECT_EQ(G::Enemys.at(0).levelOrItemId, e.enemyLevel[25]);
+    EXPECT_EQ(G::fightType, FIGHT_TYPE::ExpeditionBoss);
+    RunSeries();
+    EXPECT_EQ(game.Text("FightPanel/FightCountText"), "1/1");
+    EXPECT_TRUE(game.Active("FightPanel/ExitButton"));
+}
+
+// ---- chest panel ----
+
+const std::string kChest = "ChestPanel/";
+const std::string kChestRows = kChest + "AScrollView/Viewport/Content/";
+
+TEST_F(Stages, ChestClaimEmptiesAFullBarAndTheLevelUpButtonRaisesTheLevel) {
+    MakePlayer(15, 0);
+    S().mExp = S().mMaxExp;  // held at the level gate
+    ASSERT_EQ(game.Press("MainPanel/ChestButton"), "");
+    EXPECT_EQ(game.Text(kChest + "CountText"), "yiwancheng：0/10");
+    EXPECT_EQ(game.Text(kChestRows + "1/Button/Text"), "LianJin");
+    EXPECT_EQ(game.Text(kChestRows + "2/VipLevelText"), "VIP6");
+
+    ASSERT_EQ(game.Press(kChestRows + "1/Button"), "");
+    EXPECT_EQ(S().mExp, 0);
+    EXPECT_EQ(S().mChestMissionCount, 1);
+    EXPECT_EQ(game.Text(kChest + "CountText"), "yiwancheng：1/10");
+    EXPECT_EQ(Count(35), 1);
+    EXPECT_EQ(LastToast(), "huodeyige" + G::ItemInfos.at(35).name);
+    EXPECT_EQ(game.Text(kChestRows + "2/VipLevelText"), "VIP5");
+
+    // A bar one point short: neither a claim nor the level-up button does anything.
+    S().mExp = S().mMaxExp - 1;
+    ASSERT_EQ(game.Press(kChestRows + "1/Button"), "");
+    EXPECT_EQ(LastToast(), "jinyanwei！");
+    ASSERT_EQ(game.Press(kChest + "Button"), "");
+    EXPECT_EQ(LastToast(), "jinyanweiman！");
+    EXPECT_EQ(S().mLevel, 15);
+
+    S().mExp = S().mMaxExp;
+    ASSERT_EQ(game.Press(kChest + "Button"), "");
+    EXPECT_EQ(S().mLevel, 16);
+    EXPECT_EQ(S().mChestMissionCount, 0);
+    EXPECT_EQ(game.Text(kChest + "CountText"), "yiwancheng：0/10");
+    ASSERT_EQ(game.Press("MenuPanel/Buttons/MainButton"), "");  // saves
+    game.Restart();
+    EXPECT_EQ(S().mLevel, 16);
+    EXPECT_EQ(Count(35), 1);
+}
+
+TEST_F(Stages, ChestVipRequirementFallsWithEachClaimAndTheTenthClaimIsTheLast) {
+    MakePlayer(20, 0);
+    S().mVipLevel = 4;
+    C().UpdateChestPanel();
+    auto claim = [&](int chest) {
+        S().mExp = S().mMaxExp;
+        EXPECT_EQ(game.Press(kChestRows + IntToText(chest) + "/Button"), "");
+    };
+    ASSERT_EQ(game.Press("MainPanel/ChestButton"), "");
+    claim(2);
+    EXPECT_EQ(LastToast(), "vipdenwancheng");
+    EXPECT_EQ(S().mChestMissionCount, 0);
+    claim(1);
+    claim(1);
+    EXPECT_EQ(game.Text(kChestRows + "2/VipLevelText"), "VIP4");
+    claim(2);  // the third claim: 6 - 2 = 4
+    EXPECT_EQ(Count(23), 1);
+    for (int i = 4; i <= 10; ++i) claim(1);
+    EXPECT_EQ(S().mChestMissionCount, 10);
+    EXPECT_EQ(game.Text(kChestRows + "3/VipLevelText"), "VIP0");
+    claim(1);
+    EXPECT_EQ(LastToast(), "lianjincishuda！");
+    EXPECT_EQ(S().mChestMissionCount, 10);
+    EXPECT_EQ(S().mExp, S().mMaxExp);
+}
+
+TEST_F(Stages, ChestAtTheLevelLimitHidesTheLevelUpButtonAndKeepsNoCount) {
+    MakePlayer(150, 0);
+    EXPECT_FALSE(game.Active(kChest + "Button"));
+    EXPECT_EQ(game.Text(kChest + "CountText"), "");
+    ASSERT_EQ(game.Press("MainPanel/ChestButton"), "");
+    for (int i = 0; i < 12; ++i) {
+        S().mExp = S().mMaxExp;
+        ASSERT_EQ(game.Press(kChestRows + "1/Button"), "");
+    }
+    EXPECT_EQ(Count(35), 12);
+    EXPECT_EQ(S().mChestMissionCount, 0);
+    EXPECT_EQ(game.Text(kChest + "CountText"), "");
+}
+
+TEST_F(Stages, AutoLevelUpToggleIsKeptInThePreferences) {
+    MakePlayer(15, 0);
+    ASSERT_EQ(game.Press("MainPanel/ChestButton"), "");
+    ASSERT_EQ(game.Toggle(kChest + "AutoToggle", true), "");
+    EXPECT_EQ(G::autoLevelUp, 1);
+    game.Restart();
+    EXPECT_EQ(G::autoLevelUp, 1);
+    EXPECT_TRUE(game.Find(kChest + "AutoToggle")->Get<eng::Toggle>()->IsOn());
+}
+
+// ---- the unattended-play question ----
+
+TEST_F(Stages, AfterAnHourOfPlayTheExitAsksASumThatOnlyTheRightAnswerCloses) {
+    MakePlayer(30, 1);
+    // An hour of play on the virtual clock: the first exit within the hour asks nothing.
+    game.Advance(1800);
+    ASSERT_EQ(game.Press("MainPanel/DungeonButton"), "");
+    ASSERT_EQ(game.Press(kNormalRows + "1/EnterButton"), "");
+    RunSeries();
+    ASSERT_EQ(game.Press("FightPanel/ExitButton"), "");
+    EXPECT_FALSE(game.Active("AntiRobotPanel"));
+    game.Advance(1801);
+    C().PacketAddItem(C().CreateItem(ITEMID::NormalDungeonTick, 1, 0, "n"));
+    ASSERT_EQ(game.Press(kNormalRows + "1/EnterButton"), "");
+    RunSeries();
+    G::killEnemyCount = 0;  // no advert draw before the question's
+    eng::Random::Instance().ForceRange(3);
+    eng::Random::Instance().ForceRange(4);
+    ASSERT_EQ(game.Press("FightPanel/ExitButton"), "");
+    EXPECT_FALSE(eng::Random::Instance().HasForced());
+    EXPECT_TRUE(game.Shown("AntiRobotPanel"));
+    EXPECT_EQ(G::mathTime, G::DateTimeToUnixTimestamp(DateTime::Now()));
+    EXPECT_EQ(game.Text("AntiRobotPanel/MathText"), "3 + 4 = ?");
+
+    for (const char* wrong : {"8", "", "seven", "7.0"}) {
+        SCOPED_TRACE(wrong);
+        ASSERT_EQ(game.Type("AntiRobotPanel/InputField", wrong), "");
+        ASSERT_EQ(game.Press("AntiRobotPanel/Button"), "");
+        EXPECT_EQ(LastToast(), "qingzhengqueshuru");
+        EXPECT_EQ(game.Text("AntiRobotPanel/InputField"), "");
+        EXPECT_TRUE(game.Shown("AntiRobotPanel"));
+    }
+    ASSERT_EQ(game.Type("AntiRobotPanel/InputField", "07"), "");
+    ASSERT_EQ(game.Press("AntiRobotPanel/Button"), "");
+    EXPECT_FALSE(game.Shown("AntiRobotPanel"));
+    EXPECT_EQ(game.Text("AntiRobotPanel/InputField"), "");
+}
+
+TEST_F(Stages, QuestionSumsRunFromOnePlusOneToNinetyNinePlusNinetyNine) {
+    MakePlayer(1, 0);
+    for (auto [a, b] : {std::pair{1, 1}, std::pair{99, 99}}) {
+        eng::Random::Instance().ForceRange(a);
+        eng::Random::Instance().ForceRange(b);
+        C().ShowAntiRobotPanel();
+        EXPECT_EQ(game.Text("AntiRobotPanel/MathText"), IntToText(a) + " + " + IntToText(b) + " = ?");
+        EXPECT_EQ(G::mathResult, a + b);
+    }
+    // A clock that went back asks at the next exit.
+    G::mathTime = G::DateTimeToUnixTimestamp(DateTime::Now()) + 100;
+    game.Find("AntiRobotPanel")->SetActive(false);
+    C().OnClickFightExitButton();
+    EXPECT_TRUE(game.Shown("AntiRobotPanel"));
+}
+
+// ---- mounts ----
+
+const std::string kMount = "MountPanel/";
+const std::string kBeasts = kMount + "AScrollView/Viewport/Content";
+
+TEST_F(Stages, MountScoutingPaysFoodAndTheHuntFightsTheScoutedBeasts) {
+    MakePlayer(12, 0);
+    C().PacketAddItem(C().CreateItem(ITEMID::Food, 9, 0, "n"));
+    C().UpdateMountPanel();
+    ASSERT_EQ(game.Press("MainPanel/MountButton"), "");
+    EXPECT_EQ(game.Text(kMount + "Food/CountText"), "x9");
+    // The best mount: the last one in id order before the first above the player's level.
+    EXPECT_EQ(G::ItemInfos.at(BestMount()).level, 10);
+
+    ASSERT_EQ(game.Press(kMount + "AttackButton"), "");
+    EXPECT_EQ(LastToast(), "weifaxianyesou！");
+    EXPECT_EQ(game.App().GetRoutines().Count(), 0);
+
+    G::fightCount = 6;
+    ASSERT_EQ(game.Press(kMount + "TenButton"), "");
+    EXPECT_EQ(LastToast(), "cailiaobuzu");
+    EXPECT_EQ(Count(ITEMID::Food), 9);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(game.Press(kMount + "OneButton"), "");
+    EXPECT_EQ(game.Text(kMount + "Food/CountText"), "x4");
+    C().PacketAddItem(C().CreateItem(ITEMID::Food, 6, 0, "n"));
+    ASSERT_EQ(game.Press(kMount + "TenButton"), "");
+    EXPECT_EQ(game.Text(kMount + "Food/CountText"), "x0");
+    eng::Node* beasts = game.Find(kBeasts);
+    ASSERT_EQ(beasts->ChildCount(), 15) << "the limit is tested once, before scouting";
+    for (const auto& row : beasts->Children()) {
+        const int id = ParseInt32(row->Name()).value_or(0);
+        EXPECT_EQ(G::ItemInfos.at(id).type, "m");
+        EXPECT_LE(G::ItemInfos.at(id).level, 12);
+    }
+    C().PacketAddItem(C().CreateItem(ITEMID::Food, 1, 0, "n"));
+    ASSERT_EQ(game.Press(kMount + "OneButton"), "");
+    EXPECT_EQ(LastToast(), "yesouyijinchuxianhenduo！");
+
+    game.Restart();
+    EXPECT_EQ(Count(ITEMID::Food), 0) << "the paid food was saved";
+    EXPECT_EQ(game.Find(kBeasts)->ChildCount(), 0) << "scouted beasts are not saved";
+    C().PacketAddItem(C().CreateItem(ITEMID::Food, 1, 0, "n"));
+
+    G::P->mHideRate = 0;
+    G::fightCount = 6;
+    ASSERT_EQ(game.Press("MainPanel/MountButton"), "");
+    ASSERT_EQ(game.Press(kMount + "OneButton"), "");
+    const std::string beast = game.Find(kBeasts)->Child(0)->Name();
+    ASSERT_EQ(game.Press(kMount + "AttackButton"), "");
+    EXPECT_EQ(G::fightType, FIGHT_TYPE::Mount);
+    ASSERT_EQ(G::Enemys.size(), 1u);
+    EXPECT_EQ(IntToText(G::Enemys.at(0).levelOrItemId), beast);
+    EXPECT_EQ(G::Enemys.at(0).index, "n");
+    game.Frame();
+    EXPECT_EQ(game.Find(kBeasts)->ChildCount(), 0);
+    RunSeries();
+}
+
+TEST_F(Stages, AnOpenMountMissionDecidesEveryScoutedBeast) {
+    MakePlayer(5, 0);
+    C().PacketAddItem(C().CreateItem(ITEMID::Food, 10, 0, "n"));
+    auto mission = std::make_shared<Mission>();
+    mission->mId = 900;
+    mission->type = MISSION_TYPE::Mount;
+    mission->targetId = 229;  // a level-110 mount
+    mission->count = 1;
+    G::Missions.emplace(mission->mId, mission);
+    G::fightCount = 1;
+    ASSERT_EQ(game.Press("MainPanel/MountButton"), "");
+    ASSERT_EQ(game.Press(kMount + "TenButton"), "");
+    eng::Node* beasts = game.Find(kBeasts);
+    ASSERT_EQ(beasts->ChildCount(), 10);
+    for (const auto& row : beasts->Children()) EXPECT_EQ(row->Name(), "229");
+}
+
+TEST_F(Stages, BestMountStopsAtTheFirstRedMount) {
+    MakePlayer(150, 0);
+    // Every mount up to the level-115 one is shown before the first red one ends the walk,
+    // although a red mount of level 50 comes later in id order.
+    EXPECT_EQ(G::ItemInfos.at(BestMount()).color, "o");
+    EXPECT_EQ(G::ItemInfos.at(BestMount()).level, 115);
+}
+
+// The browser test's player: level 30, strong, with tickets, written through the real store
+// into the folder TH_STAGES_SAVE_OUT names (skipped without it).
+TEST_F(Stages, WritesTheBrowserTestPlayer) {
+    const char* out = std::getenv("TH_STAGES_SAVE_OUT");
+    if (!out || !*out) GTEST_SKIP() << "TH_STAGES_SAVE_OUT is not set";
+    MakePlayer(30, 3);
+    S().mMoney = 150000;
+    C().PacketAddItem(C().CreateItem(ITEMID::Food, 10, 0, "n"));
+    G::D->SaveTables();
+    game.App().Shutdown();
+    std::filesystem::create_directories(out);
+    std::filesystem::copy(game.DataDir(), out,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace

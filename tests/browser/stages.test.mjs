@@ -1,0 +1,100 @@
+// Plays the stages in headless Chromium with a level-30 player (written through the real store
+// by the scenario binary): a dungeon, a tower floor, the chest panel and a mount scout.
+// Screenshots go to TH_TEST_OUTPUT.
+//
+// TH_GAME_BIN: the game binary; TH_SCENARIO_BIN: the scenario test binary; CHROMIUM_PATH: the
+// browser (default: chromium on PATH).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { startGameAndBrowser } from './harness.mjs';
+
+const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
+
+let url, page, run, saveDir;
+
+before(async () => {
+  mkdirSync(outDir, { recursive: true });
+  assert.ok(process.env.TH_SCENARIO_BIN, 'TH_SCENARIO_BIN names the scenario test binary');
+  saveDir = mkdtempSync(join(tmpdir(), 'th-stages-save-'));
+  execFileSync(process.env.TH_SCENARIO_BIN, ['--gtest_filter=Stages.WritesTheBrowserTestPlayer'], {
+    env: { ...process.env, TH_STAGES_SAVE_OUT: saveDir },
+    stdio: 'ignore',
+  });
+  run = await startGameAndBrowser(['--seed', '1', '--language', 'en'], 'th-stages-', (dir) =>
+    cpSync(saveDir, dir, { recursive: true }));
+  ({ url, page } = run);
+});
+
+after(async () => {
+  await run?.stop();
+  if (saveDir) rmSync(saveDir, { recursive: true, force: true });
+});
+
+const node = (path) => page.locator('.root > ' + path.split('/').map((n) => `[data-name="${n}"]`).join(' > '));
+const text = async (path) => (await node(path).innerText()).trim();
+
+async function town() {
+  await node('MenuPanel/Buttons/MainButton').click();
+  await node('MainPanel').waitFor({ state: 'visible' });
+}
+
+// Runs the series that a press started to its end and closes the fight panel.
+async function fightToTheEnd() {
+  await node('FightPanel').waitFor({ state: 'visible', timeout: 10000 });
+  await node('FightPanel/ExitButton').waitFor({ state: 'visible', timeout: 60000 });
+}
+
+test('a level-30 player runs a dungeon, climbs a floor, opens the chests and scouts a beast', async () => {
+  await page.goto(url);
+  await node('MenuPanel').waitFor({ state: 'visible', timeout: 15000 });
+  await node('LoadingPanel').waitFor({ state: 'detached', timeout: 15000 });
+  await town();
+  assert.equal(await text('MenuPanel/Property/LevelText'), '30');
+
+  // A dungeon: the ticket count falls by one and the series ends with its reward line.
+  await node('MainPanel/DungeonButton').click();
+  await node('DungeonPanel').waitFor({ state: 'visible' });
+  const tickets = 'DungeonPanel/NormalScrollView/Normal/CountText';
+  assert.equal(await text(tickets), 'x3');
+  await page.screenshot({ path: join(outDir, 'stages-dungeons.png') });
+  await node('DungeonPanel/NormalScrollView/Viewport/Content/1/EnterButton').click();
+  await fightToTheEnd();
+  const log = await node('FightPanel/FightScrollView/Viewport/Content').innerText();
+  assert.match(log, /Victory|victory|won/i);
+  await page.screenshot({ path: join(outDir, 'stages-dungeon-fight.png') });
+  await node('FightPanel/ExitButton').click();
+  assert.equal(await text(tickets), 'x2');
+
+  // The tower: floor 1 climbed.
+  await town();
+  await node('MainPanel/TowerButton').click();
+  await node('TowerPanel').waitFor({ state: 'visible' });
+  await node('TowerPanel/NextButton').click();
+  await fightToTheEnd();
+  await node('FightPanel/ExitButton').click();
+  assert.match(await text('TowerPanel/CurrentTowerText'), /1$/);
+  assert.match(await text('TowerPanel/RewardTowerText'), /^2 /);
+  await page.screenshot({ path: join(outDir, 'stages-tower.png') });
+
+  // The chest panel with its three chests and the claim count.
+  await town();
+  await node('MainPanel/ChestButton').click();
+  await node('ChestPanel').waitFor({ state: 'visible' });
+  assert.match(await text('ChestPanel/CountText'), /0\/10/);
+  assert.equal(await node('ChestPanel/AScrollView/Viewport/Content').locator(':scope > .node').count(), 3);
+  await page.screenshot({ path: join(outDir, 'stages-chests.png') });
+
+  // One beast scouted with one unit of food.
+  await town();
+  await node('MainPanel/MountButton').click();
+  await node('MountPanel').waitFor({ state: 'visible' });
+  assert.equal(await text('MountPanel/Food/CountText'), 'x10');
+  await node('MountPanel/OneButton').click();
+  await node('MountPanel/AScrollView/Viewport/Content').locator(':scope > .node').first().waitFor({ state: 'visible' });
+  assert.equal(await text('MountPanel/Food/CountText'), 'x9');
+  await page.screenshot({ path: join(outDir, 'stages-mounts.png') });
+});
