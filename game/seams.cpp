@@ -17,9 +17,12 @@ void GameControllerCore::UpdateExpeditionPanel() {}
 =======
 // Adverts.
 void GameControllerCore::ADShowInterstitial() {}
+<<<<<<< HEAD
 >>>>>>> main
 // Server requests.
 void GameControllerCore::HttpPost(int, const nlohmann::json&) {}
+=======
+>>>>>>> main
 // Refreshes of panels not built yet.
 void GameControllerCore::UpdateRechargeGiftPanel() {}
 void GameControllerCore::UpdateSmithyPanel(bool) {}

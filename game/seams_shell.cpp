@@ -24,6 +24,7 @@ void GameControllerCore::OnStartChestPanel() {}
 void GameControllerCore::OnStartSettingPanel() {}
 void GameControllerCore::OnStartLanguagePanel() {}
 void GameControllerCore::OnStartNicknamePanel() {}
+<<<<<<< HEAD
 >>>>>>> main
 void GameControllerCore::OnStartCdkeyPanel() {}
 void GameControllerCore::OnStartIpPanel() {}
@@ -34,6 +35,9 @@ void GameControllerCore::OnStartBackupPanel() {}
 // Filled in by the unattended-play question.
 void GameControllerCore::OnStartAntiRobotPanel() {}
 =======
+=======
+void GameControllerCore::OnStartRatingPanel() {}
+>>>>>>> main
 // Filled in by adverts.
 void GameControllerCore::ADStart() {}
 void GameControllerCore::ADCheckIsRewardVideoReady() {}

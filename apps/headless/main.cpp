@@ -14,6 +14,7 @@
 
 #include "apps/common/launch.h"
 #include "engine/app.h"
+#include "engine/http_client.h"
 #include "engine/log.h"
 
 namespace {
@@ -110,7 +111,7 @@ bool ParseScript(std::istream& in, std::vector<Step>& steps, std::string& error)
         float f;
         int i;
         const std::string& c = s.cmd;
-        if (c == "back" || c == "restart") {
+        if (c == "back" || c == "restart" || c == "settle") {
             if (!args.empty()) return bad(c + " takes no argument");
         } else if (c == "press" || c == "print" || c == "get") {
             if (s.path.empty() || !s.rest.empty()) return bad(c + " takes one argument");
@@ -216,6 +217,10 @@ public:
         }
         if (s.cmd == "type") return input({{"kind", "type"}, {"text", s.rest}});
         if (s.cmd == "back") return app_->FrameWithInput({{"kind", "back"}});
+        if (s.cmd == "settle") {
+            eng::SettleRequests(*app_);
+            return "";
+        }
         if (s.cmd == "wait") {
             float v = 0;
             ParseFloat(s.path, v);

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/http_client.h"
 #include "engine/log.h"
 #include "game/data/g.h"
 #include "game/data/numbers.h"
@@ -43,12 +44,15 @@ void LoadAppSettings(const std::filesystem::path& assetsDir) {
             auto j = nlohmann::json::parse(in);
             if (j.contains("email") && j["email"].is_string()) G::email = j["email"].get<std::string>();
             if (j.contains("serverIp") && j["serverIp"].is_string()) G::serverIp = j["serverIp"].get<std::string>();
+            if (j.contains("serverCaFile") && j["serverCaFile"].is_string())
+                eng::HttpSettings::extraCaFile = j["serverCaFile"].get<std::string>();
         } catch (const std::exception& e) {
             eng::Log(std::string("settings/app.json unreadable, built-in defaults kept: ") + e.what());
         }
     }
     if (const char* v = std::getenv("TH_EMAIL"); v && *v) G::email = v;
     if (const char* v = std::getenv("TH_SERVER_IP"); v && *v) G::serverIp = v;
+    if (const char* v = std::getenv("TH_SERVER_CA"); v && *v) eng::HttpSettings::extraCaFile = v;
 }
 
 void ResetAppSettings() { settingsRead = false; }

@@ -142,11 +142,7 @@ public:
     void OnStartSettingPanel();
     void OnStartLanguagePanel();
     void OnStartNicknamePanel();
-    void OnStartCdkeyPanel();
-    void OnStartPkPanel();
-    void OnStartBackupPanel();
     void OnStartExpeditionPanel();
-    void OnStartIpPanel();
     void OnStartRatingPanel();
     void OnStartAntiRobotPanel();
     void ADStart();
@@ -362,6 +358,29 @@ public:
     void GainExp(int exp);
     int GetMissionExp(int type);
 
+    // ---- server protocol, server messages, online panels, purchases (online) ----
+    // One server request: the envelope after the caller's fields (in that order), the body
+    // encrypted and posted off the main thread, the answer checked and handed to the handler of
+    // the request's code between frames. Starts the request's routine itself.
+    void HttpPost(int code, nlohmann::ordered_json fields);
+    // A plain GET that only logs its outcome (nothing starts it).
+    eng::Routine HttpGet(std::string url);
+    // The request's routine: send, then handle its one answer; httpPanel is hidden at its end.
+    eng::Routine HttpPostRoutine(int code, nlohmann::ordered_json fields);
+    // The panels: wired once by the loading routine.
+    void OnStartCdkeyPanel();
+    void OnStartIpPanel();
+    void OnStartBackupPanel();
+    void OnStartPkPanel();
+    // Purchases: the one credit of paid diamonds (raises the VIP level, saves at once), the
+    // host's callbacks and the shop's recharge buttons.
+    void GainGoldPay(int gold);
+    void AppPayFinish(const std::string& productId);
+    void PaySucessSelector(const std::string& receipt);
+    void PayFailSelector(const std::string& errorStr);
+    void OnClickRechargeButton(const std::string& rechargeId);
+    void AppPay(int rechargeId);
+
     // ---- books, book enhance and reset, role enhance (inventory), reborn (progression) ----
     // Their wiring routines are declared with the loading sequence's list above.
     void OnClickBuyBookButton(int id);
@@ -463,7 +482,6 @@ public:
     bool OnClickNextTowerButton();
     bool OnClickEnterExpeditionButton(int expeditionId);
     bool OnClickEnterExpeditionBossButton(int expeditionId);
-    void HttpPost(int code, const nlohmann::json& fields);
     void UpdateRolePanel();
     void UpdateRechargeGiftPanel();
     void UpdateChestPanel();

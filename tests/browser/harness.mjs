@@ -52,6 +52,13 @@ export async function startGameAndBrowser(flags, folderPrefix, prepare = null) {
     if (game.exitCode === null) game.kill('SIGKILL');
     throw e;
   }
+  // Loading asks the game server for its notice; with no server running, the message panel then
+  // says "Network Error" over the first screen. The player closes it with the backdrop, once.
+  // (Only once loading is over: while it runs, the loading panel covers everything.)
+  const notice = '.root:not(:has(> [data-name="LoadingPanel"])) > [data-name="MessagePanel"]';
+  await page.addLocatorHandler(page.locator(notice, { hasText: 'Network Error' }),
+    async () => { await page.locator('.root > [data-name="BgButton"]').click({ position: { x: 4, y: 4 } }); },
+    { times: 1 });
   const stop = async () => {
     await browser.close();
     if (game.exitCode === null) game.kill('SIGKILL');
@@ -59,3 +66,4 @@ export async function startGameAndBrowser(flags, folderPrefix, prepare = null) {
   };
   return { game, url, exited, stderr, browser, page, stop };
 }
+

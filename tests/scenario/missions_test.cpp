@@ -70,6 +70,26 @@ TEST_F(Missions, TheGeneratorFollowsTheLevel) {
     R().ClearForced();
     G::Missions.clear();
 
+    // Prop: the first drop of the general one stage back, counted by its colour. At level 15,
+    // d = 6 points at stage 1 level 1, where two generals stand: the later one wins.
+    SetLevel(15);
+    const AdventureInfo& first = G::AdventureInfos.at(1);
+    ASSERT_EQ(first.enemyLevel[0], 1);
+    ASSERT_EQ(first.enemyLevel[1], 1);
+    const int laterDrop = G::HeroInfos.at(first.enemy[1]).item[0];
+    ASSERT_NE(G::HeroInfos.at(first.enemy[0]).item[0], laterDrop);
+    auto prop = Draw(MISSION_TYPE::Prop, {6});
+    ASSERT_NE(prop, nullptr);
+    EXPECT_EQ(prop->targetId, laterDrop);
+    EXPECT_EQ(prop->count, 10);  // a white material
+    // Level 40, d = 35: stage 6 level 30, a green material asks for 5.
+    SetLevel(40);
+    auto green = Draw(MISSION_TYPE::Prop, {1, 35});
+    ASSERT_NE(green, nullptr);
+    ASSERT_EQ(G::ItemInfos.at(green->targetId).color, "g");
+    EXPECT_EQ(green->count, 5);
+    G::Missions.clear();
+
     // Level 40 (d drawn twice: 1..40, then 35..40).
     SetLevel(40);
     for (auto [d, count] : {std::pair{35, 24}, std::pair{38, 12}, std::pair{40, 4}}) {

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "engine/http_client.h"
 #include "engine/random.h"
 #include "game/data/g.h"
 #include "game/save/fatal_stop.h"
@@ -11,6 +12,12 @@
 #include "game/shell/game_controller.h"
 
 namespace gametest {
+
+namespace {
+// Requests never leave this machine: unless a test points the game at a server it started,
+// they go to a loopback port where nothing listens.
+[[maybe_unused]] const bool loopbackServer = [] { return setenv("TH_SERVER_IP", "127.0.0.1:9", 0) == 0; }();
+}  // namespace
 
 Game::Game(GameOptions options) : options_(std::move(options)) {
     eng::SetLogQuiet(std::getenv("TH_VERBOSE") == nullptr);
@@ -54,6 +61,10 @@ bool Game::Load(float maxSeconds) {
     while (app_->Running() && G::loadProgress < 100 && app_->Time() < end) app_->Frame();
     // The step that sets 100 also ends the routine; let the destroyed loading panel go.
     if (app_->Running() && G::loadProgress >= 100) app_->Frame();
+    // The notice that loading asked for has its answer before the test goes on, and the player
+    // closes its message with the backdrop.
+    if (app_->Running()) Settle();
+    if (app_->Running() && options_.closeNotice && Shown("MessagePanel") && Shown("BgButton")) Press("BgButton");
     return app_->Running() && G::loadProgress >= 100 && !Find("LoadingPanel");
 }
 
@@ -74,6 +85,7 @@ void Game::Restart(bool load) {
 
 void Game::Advance(float seconds) { app_->Advance(seconds); }
 void Game::Frame(float dt) { app_->Frame(dt); }
+void Game::Settle() { eng::SettleRequests(*app_); }
 
 GameController& Game::Controller() { return *static_cast<GameController*>(app_->GetController()); }
 eng::Node* Game::Canvas() { return app_->GetScene().Root(); }

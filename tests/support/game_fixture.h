@@ -33,6 +33,7 @@ struct GameOptions {
     bool strict = true;                 // a missed lookup throws eng::LookupError
     std::filesystem::path dataDir{};    // empty: a fresh temporary folder, removed at the end
     std::filesystem::path assetsDir{};  // empty: the staged assets of this build
+    bool closeNotice = true;            // after loading, close the notice's message (its text stays)
     bool drainChanges = false;          // each frame's changes dropped, as the headless driver does
 };
 
@@ -46,7 +47,8 @@ public:
     // Start-up only: the loading routine's first step has run, the bar is at 1 %.
     void Start();
     // Frames until the loading routine has ended (progress 100) or `maxSeconds` passed; true
-    // when loading completed. A run that is stopped or shows the error display returns false.
+    // when loading completed (the notice's answer handled too). A run that is stopped or shows
+    // the error display returns false.
     bool Load(float maxSeconds = 15);
     // Start() then Load(); fails the test when loading does not end.
     void StartAndLoad();
@@ -57,6 +59,8 @@ public:
     // Frames of 1/30 s until `seconds` passed (at least one frame).
     void Advance(float seconds);
     void Frame(float dt = eng::App::kFrameSeconds);
+    // Frames in real time until no server request is under way (the driver's settle step).
+    void Settle();
 
     // Changes apply to the next Start or Restart (e.g. another device language).
     GameOptions& Options() { return options_; }

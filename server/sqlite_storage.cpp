@@ -1,0 +1,324 @@
+// The storage on SQLite: one connection, WAL mode, prepared statements with bound values only.
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+#include "server/storage.h"
+
+namespace server {
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS notices (language TEXT PRIMARY KEY, text TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS accounts (
+    name TEXT PRIMARY KEY, password_hash TEXT NOT NULL,
+    backup_uid TEXT, level INTEGER, vip_level INTEGER, gold INTEGER, gold_pay INTEGER,
+    gold_ad INTEGER, gold_exchange INTEGER, gold_ah INTEGER, db TEXT, valid_db TEXT);
+CREATE TABLE IF NOT EXISTS gift_codes (
+    code TEXT PRIMARY KEY, type TEXT NOT NULL, game_gold INTEGER NOT NULL, game_gold_ext INTEGER NOT NULL,
+    item_id INTEGER NOT NULL, item_count INTEGER NOT NULL, use_limit INTEGER NOT NULL,
+    uses INTEGER NOT NULL DEFAULT 0, end_date TEXT NOT NULL DEFAULT '');
+CREATE TABLE IF NOT EXISTS gift_code_uses (code TEXT NOT NULL, uid TEXT NOT NULL, PRIMARY KEY (code, uid));
+CREATE TABLE IF NOT EXISTS orders (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, order_id TEXT NOT NULL UNIQUE, uid TEXT NOT NULL,
+    game_gold INTEGER NOT NULL, game_gold_ext INTEGER NOT NULL, answered INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS orders_by_uid ON orders (uid, answered, id);
+CREATE TABLE IF NOT EXISTS pk_players (
+    pid INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, name TEXT NOT NULL, level INTEGER NOT NULL,
+    snapshot TEXT NOT NULL, wins INTEGER NOT NULL DEFAULT 0, losses INTEGER NOT NULL DEFAULT 0,
+    pending_reward INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS pk_board ON pk_players (wins DESC, losses, pid);
+CREATE TABLE IF NOT EXISTS pk_bouts (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER NOT NULL, target_pid INTEGER NOT NULL,
+    result TEXT NOT NULL DEFAULT '');
+CREATE INDEX IF NOT EXISTS pk_open_bouts ON pk_bouts (pid, target_pid, result);
+)sql";
+
+class Stmt {
+public:
+    Stmt(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("storage: ") + sqlite3_errmsg(db));
+    }
+    ~Stmt() { sqlite3_finalize(s_); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    Stmt& Bind(int i, const std::string& v) {
+        sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Stmt& Bind(int i, int64_t v) {
+        sqlite3_bind_int64(s_, i, v);
+        return *this;
+    }
+    Stmt& Bind(int i, int v) { return Bind(i, static_cast<int64_t>(v)); }
+    // True while there is a row.
+    bool Step() {
+        int rc = sqlite3_step(s_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        if (rc == SQLITE_CONSTRAINT) throw Constraint();
+        throw std::runtime_error(std::string("storage: ") + sqlite3_errmsg(db_));
+    }
+    // Runs a statement that returns no row; false when a uniqueness rule refused it.
+    bool Run() {
+        try {
+            Step();
+            return true;
+        } catch (const Constraint&) {
+            return false;
+        }
+    }
+    std::string Text(int c) const {
+        auto* p = sqlite3_column_text(s_, c);
+        return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(s_, c))) : "";
+    }
+    int64_t Int64(int c) const { return sqlite3_column_int64(s_, c); }
+    int Int(int c) const { return sqlite3_column_int(s_, c); }
+
+    struct Constraint {};
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* s_ = nullptr;
+};
+
+PkPlayer ReadPk(const Stmt& s) {
+    PkPlayer p;
+    p.pid = s.Int(0);
+    p.uid = s.Text(1);
+    p.name = s.Text(2);
+    p.level = s.Int(3);
+    p.snapshot = s.Text(4);
+    p.wins = s.Int(5);
+    p.losses = s.Int(6);
+    p.pendingReward = s.Int(7);
+    return p;
+}
+constexpr const char* kPkColumns = "pid, uid, name, level, snapshot, wins, losses, pending_reward";
+
+class SqliteStorage : public Storage {
+public:
+    explicit SqliteStorage(const std::string& file) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw std::runtime_error("storage: cannot open " + file + ": " + why);
+        }
+        sqlite3_busy_timeout(db_, 5000);
+        Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA synchronous=NORMAL");
+        Exec("PRAGMA foreign_keys=ON");
+        Stmt v(db_, "PRAGMA user_version");
+        v.Step();
+        const int version = v.Int(0);
+        if (version > kSchemaVersion)
+            throw std::runtime_error("storage: " + file + " was written by a newer server (schema " +
+                                     std::to_string(version) + ")");
+        if (version < kSchemaVersion) {
+            Exec("BEGIN");
+            Exec(kSchema);
+            Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+            Exec("COMMIT");
+        }
+    }
+    ~SqliteStorage() override { sqlite3_close(db_); }
+
+    void Begin() override { Exec("BEGIN IMMEDIATE"); }
+    void Commit() override { Exec("COMMIT"); }
+    void Rollback() override { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+    std::optional<std::string> Notice(const std::string& language) override {
+        Stmt s(db_, "SELECT text FROM notices WHERE language = ?");
+        s.Bind(1, language);
+        if (!s.Step()) return std::nullopt;
+        return s.Text(0);
+    }
+    void SetNotice(const std::string& language, const std::string& text) override {
+        Stmt s(db_, "INSERT INTO notices (language, text) VALUES (?, ?) ON CONFLICT(language) DO UPDATE SET text = excluded.text");
+        s.Bind(1, language).Bind(2, text).Run();
+    }
+
+    std::optional<std::string> PasswordHash(const std::string& account) override {
+        Stmt s(db_, "SELECT password_hash FROM accounts WHERE name = ?");
+        s.Bind(1, account);
+        if (!s.Step()) return std::nullopt;
+        return s.Text(0);
+    }
+    bool AddAccount(const std::string& account, const std::string& hash) override {
+        Stmt s(db_, "INSERT INTO accounts (name, password_hash) VALUES (?, ?)");
+        return s.Bind(1, account).Bind(2, hash).Run();
+    }
+    void PutBackup(const std::string& account, const Backup& b) override {
+        Stmt s(db_,
+               "UPDATE accounts SET backup_uid = ?, level = ?, vip_level = ?, gold = ?, gold_pay = ?, gold_ad = ?, "
+               "gold_exchange = ?, gold_ah = ?, db = ?, valid_db = ? WHERE name = ?");
+        s.Bind(1, b.uid).Bind(2, b.level).Bind(3, b.vipLevel).Bind(4, b.gold).Bind(5, b.goldPay).Bind(6, b.goldAd);
+        s.Bind(7, b.goldExchange).Bind(8, b.goldAh).Bind(9, b.db).Bind(10, b.validDb).Bind(11, account).Run();
+    }
+    std::optional<Backup> GetBackup(const std::string& account) override {
+        Stmt s(db_,
+               "SELECT backup_uid, level, vip_level, gold, gold_pay, gold_ad, gold_exchange, gold_ah, db, valid_db "
+               "FROM accounts WHERE name = ? AND db IS NOT NULL");
+        s.Bind(1, account);
+        if (!s.Step()) return std::nullopt;
+        Backup b;
+        b.uid = s.Text(0);
+        b.level = s.Int(1);
+        b.vipLevel = s.Int(2);
+        b.gold = s.Int(3);
+        b.goldPay = s.Int(4);
+        b.goldAd = s.Int(5);
+        b.goldExchange = s.Int(6);
+        b.goldAh = s.Int(7);
+        b.db = s.Text(8);
+        b.validDb = s.Text(9);
+        return b;
+    }
+    int64_t AccountCount() override {
+        Stmt s(db_, "SELECT COUNT(*) FROM accounts");
+        s.Step();
+        return s.Int64(0);
+    }
+
+    std::optional<GiftCode> FindGiftCode(const std::string& code) override {
+        Stmt s(db_,
+               "SELECT code, type, game_gold, game_gold_ext, item_id, item_count, use_limit, uses, end_date "
+               "FROM gift_codes WHERE code = ?");
+        s.Bind(1, code);
+        if (!s.Step()) return std::nullopt;
+        GiftCode g;
+        g.code = s.Text(0);
+        g.type = s.Text(1);
+        g.gameGold = s.Int(2);
+        g.gameGoldExt = s.Int(3);
+        g.itemId = s.Int(4);
+        g.itemCount = s.Int(5);
+        g.useLimit = s.Int(6);
+        g.uses = s.Int(7);
+        g.endDate = s.Text(8);
+        return g;
+    }
+    bool AddGiftCode(const GiftCode& g) override {
+        Stmt s(db_,
+               "INSERT INTO gift_codes (code, type, game_gold, game_gold_ext, item_id, item_count, use_limit, end_date) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        s.Bind(1, g.code).Bind(2, g.type).Bind(3, g.gameGold).Bind(4, g.gameGoldExt).Bind(5, g.itemId);
+        return s.Bind(6, g.itemCount).Bind(7, g.useLimit).Bind(8, g.endDate).Run();
+    }
+    bool GiftCodeUsedBy(const std::string& code, const std::string& uid) override {
+        Stmt s(db_, "SELECT 1 FROM gift_code_uses WHERE code = ? AND uid = ?");
+        s.Bind(1, code).Bind(2, uid);
+        return s.Step();
+    }
+    void RecordGiftCodeUse(const std::string& code, const std::string& uid) override {
+        Stmt use(db_, "INSERT INTO gift_code_uses (code, uid) VALUES (?, ?)");
+        use.Bind(1, code).Bind(2, uid).Run();
+        Stmt count(db_, "UPDATE gift_codes SET uses = uses + 1 WHERE code = ?");
+        count.Bind(1, code).Run();
+    }
+
+    bool AddOrder(const std::string& orderId, const std::string& uid, int gold, int goldExt) override {
+        Stmt s(db_, "INSERT INTO orders (order_id, uid, game_gold, game_gold_ext) VALUES (?, ?, ?, ?)");
+        return s.Bind(1, orderId).Bind(2, uid).Bind(3, gold).Bind(4, goldExt).Run();
+    }
+    std::optional<Order> NextOrder(const std::string& uid) override {
+        Stmt s(db_,
+               "SELECT id, order_id, uid, game_gold, game_gold_ext, answered FROM orders WHERE uid = ? "
+               "ORDER BY answered, id LIMIT 1");
+        s.Bind(1, uid);
+        if (!s.Step()) return std::nullopt;
+        return Order{s.Int64(0), s.Text(1), s.Text(2), s.Int(3), s.Int(4), s.Int(5)};
+    }
+    void MarkOrderAnswered(int64_t id) override {
+        Stmt s(db_, "UPDATE orders SET answered = answered + 1 WHERE id = ?");
+        s.Bind(1, id).Run();
+    }
+
+    std::optional<PkPlayer> PkPlayerByUid(const std::string& uid) override {
+        Stmt s(db_, (std::string("SELECT ") + kPkColumns + " FROM pk_players WHERE uid = ?").c_str());
+        s.Bind(1, uid);
+        if (!s.Step()) return std::nullopt;
+        return ReadPk(s);
+    }
+    std::optional<PkPlayer> PkPlayerByPid(int pid) override {
+        Stmt s(db_, (std::string("SELECT ") + kPkColumns + " FROM pk_players WHERE pid = ?").c_str());
+        s.Bind(1, pid);
+        if (!s.Step()) return std::nullopt;
+        return ReadPk(s);
+    }
+    int PutPkPlayer(const std::string& uid, const std::string& name, int level, const std::string& snapshot) override {
+        Stmt s(db_,
+               "INSERT INTO pk_players (uid, name, level, snapshot) VALUES (?, ?, ?, ?) ON CONFLICT(uid) DO UPDATE "
+               "SET name = excluded.name, level = excluded.level, snapshot = excluded.snapshot");
+        s.Bind(1, uid).Bind(2, name).Bind(3, level).Bind(4, snapshot).Run();
+        return PkPlayerByUid(uid)->pid;
+    }
+    void OpenBout(int pid, int targetPid) override {
+        Stmt s(db_, "INSERT INTO pk_bouts (pid, target_pid) VALUES (?, ?)");
+        s.Bind(1, pid).Bind(2, targetPid).Run();
+    }
+    bool CloseBout(int pid, int targetPid, bool won) override {
+        Stmt s(db_,
+               "UPDATE pk_bouts SET result = ? WHERE id = (SELECT id FROM pk_bouts WHERE pid = ? AND target_pid = ? "
+               "AND result = '' ORDER BY id LIMIT 1)");
+        s.Bind(1, std::string(won ? "win" : "lost")).Bind(2, pid).Bind(3, targetPid).Run();
+        return sqlite3_changes(db_) == 1;
+    }
+    void AddPkResult(int pid, bool won, int reward) override {
+        Stmt s(db_,
+               won ? "UPDATE pk_players SET wins = wins + 1, pending_reward = pending_reward + ? WHERE pid = ?"
+                   : "UPDATE pk_players SET losses = losses + 1, pending_reward = pending_reward + ? WHERE pid = ?");
+        s.Bind(1, reward).Bind(2, pid).Run();
+    }
+    int TakePendingReward(int pid) override {
+        auto p = PkPlayerByPid(pid);
+        if (!p || p->pendingReward == 0) return 0;
+        Stmt s(db_, "UPDATE pk_players SET pending_reward = 0 WHERE pid = ?");
+        s.Bind(1, pid).Run();
+        return p->pendingReward;
+    }
+    std::vector<PkPlayer> Board(int limit) override {
+        Stmt s(db_, (std::string("SELECT ") + kPkColumns + " FROM pk_players ORDER BY wins DESC, losses, pid LIMIT ?").c_str());
+        s.Bind(1, limit);
+        std::vector<PkPlayer> out;
+        while (s.Step()) out.push_back(ReadPk(s));
+        return out;
+    }
+    int Rank(int pid) override {
+        auto p = PkPlayerByPid(pid);
+        if (!p) return 0;
+        Stmt s(db_,
+               "SELECT COUNT(*) FROM pk_players WHERE wins > ?1 OR (wins = ?1 AND losses < ?2) OR "
+               "(wins = ?1 AND losses = ?2 AND pid < ?3)");
+        s.Bind(1, p->wins).Bind(2, p->losses).Bind(3, pid);
+        s.Step();
+        return s.Int(0) + 1;
+    }
+    int PkPlayerCount() override {
+        Stmt s(db_, "SELECT COUNT(*) FROM pk_players");
+        s.Step();
+        return s.Int(0);
+    }
+
+private:
+    void Exec(const std::string& sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string why = err ? err : "unknown";
+            sqlite3_free(err);
+            throw std::runtime_error("storage: " + why);
+        }
+    }
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> OpenSqliteStorage(const std::string& file) { return std::make_unique<SqliteStorage>(file); }
+
+}  // namespace server

@@ -1,0 +1,187 @@
+// The game server's rules on a fresh database: refusals for bad input (never a throw), accounts
+// and wrong passwords, gift-code limits, the order rule that loses no credit, bouts reported once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "server/body_cipher.h"
+#include "server/rules.h"
+#include "server/service.h"
+#include "server/storage.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct ServerRules : ::testing::Test {
+    std::filesystem::path dir = [] {
+        std::random_device rd;
+        auto d = std::filesystem::temp_directory_path() / ("th-rules-" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    std::unique_ptr<server::Storage> storage = server::OpenSqliteStorage((dir / "server.db").string());
+    server::RulesLimits limits = [] {
+        server::RulesLimits l;
+        l.maxSaveFileBytes = 64;
+        return l;
+    }();
+    server::Rules rules{*storage, limits};
+
+    ~ServerRules() override {
+        storage.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    nlohmann::ordered_json Ask(int code, Json fields, const std::string& uid = "abc123", const std::string& lang = "en") {
+        fields["code"] = code;
+        fields["uid"] = uid;
+        fields["languageCode"] = lang;
+        return rules.Answer(fields);
+    }
+    static std::string Result(const nlohmann::ordered_json& a) { return a["result"].get<std::string>(); }
+    void AddCode(server::GiftCode g) {
+        storage->Begin();
+        ASSERT_TRUE(storage->AddGiftCode(g));
+        storage->Commit();
+    }
+    Json Snapshot(int targetPid) {
+        Json j = {{"pkVersion", 1}, {"targetPid", targetPid}};
+        for (const char* f : {"mGold", "mGoldPay", "mGoldAd", "mGoldExchange", "mGoldAh", "mMoney", "mVipLevel", "mBook",
+                              "weaponLevel", "treasureId", "mAhPoint", "mManual", "mHeroCount", "mHighTower", "mLevel",
+                              "mLife", "mAtk", "mDef", "mCrt", "mCrtDamage", "mRegeneration", "mBasicLifeRate",
+                              "mBasicAtkRate", "mBasicDefRate", "mCrtRate", "mCrtDamageRate", "mRegenerationRate",
+                              "mDamageReduceRate", "mDamageIncreaseRate", "mMoneyDropRate", "mItemDropRate", "mExpRate",
+                              "mSkillRate", "mHideRate", "mFightSpeedRate", "mReliveCount", "mFightCount"})
+            j[f] = 10;
+        for (const char* f : {"mName", "mHero", "mSkill0", "mSkill1", "mSkill2"}) j[f] = "n";
+        return j;
+    }
+};
+
+}  // namespace
+
+TEST_F(ServerRules, BadInputIsRefusedInTheRequestsLanguage) {
+    const std::string bad = "The request could not be read.";
+    struct Case {
+        const char* name;
+        Json request;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"nothing parsed", nullptr, bad},
+        {"not an object", Json::array({1, 2}), bad},
+        {"no uid", {{"code", 1}}, bad},
+        {"uid with markup", {{"code", 1}, {"uid", "<b>x</b>"}}, bad},
+        {"uid of the wrong kind", {{"code", 1}, {"uid", 12345}}, bad},
+        {"unknown code", {{"code", 42}, {"uid", "abc123"}}, "Unknown request."},
+        {"no gift code", {{"code", 2}, {"uid", "abc123"}}, bad},
+        {"gift code of the wrong kind", {{"code", 2}, {"uid", "abc123"}, {"cdkey", 7}}, bad},
+        {"amount of the wrong kind", {{"code", 10}, {"uid", "abc123"}, {"pkVersion", 1}, {"pid", "1"}, {"targetPid", 2}, {"fightResult", "win"}}, bad},
+        {"a result that is neither", {{"code", 10}, {"uid", "abc123"}, {"pkVersion", 1}, {"pid", 1}, {"targetPid", 2}, {"fightResult", "draw"}}, bad},
+        {"Chinese", {{"code", 42}, {"uid", "abc123"}, {"languageCode", "zh"}}, "未知的请求。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = rules.Answer(c.request);
+        EXPECT_EQ(Result(a), c.result);
+        EXPECT_TRUE(a["uid"].is_string());
+        EXPECT_TRUE(a["code"].is_number_integer());
+    }
+    // A body that does not decrypt still gets an answer the game can read.
+    server::BodyCipher cipher(std::filesystem::path(TH_BIN_DIR) / "assets");
+    server::Service service(&rules, cipher);
+    std::string line;
+    auto answer = cipher.Open(service.Handle("not*base64", line));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(Json::parse(*answer)["result"], bad);
+}
+
+TEST_F(ServerRules, AccountsBackupsAndWrongPasswords) {
+    EXPECT_EQ(Result(Ask(5, {{"account", "short"}, {"password", "abc123"}})), "The account needs 6 to 64 characters.");
+    EXPECT_EQ(Result(Ask(5, {{"account", "player01"}, {"password", "abc_123"}})),
+              "The password may hold only letters and digits (at most 128).");
+    EXPECT_EQ(Result(Ask(5, {{"account", "player01"}, {"password", "abc123"}})), "");
+    EXPECT_EQ(Result(Ask(5, {{"account", "player01"}, {"password", "other1"}})), "This account is already taken.");
+
+    Json backup = {{"account", "player01"}, {"password", "abc123"}, {"level", 5}, {"vipLevel", 1}, {"gold", 10},
+                   {"goldPay", 0}, {"goldAd", 0}, {"goldExchange", 0}, {"goldAh", 10}, {"db", "QUJD"}, {"validDb", "REVG"}};
+    EXPECT_EQ(Result(Ask(7, {{"account", "player01"}, {"password", "abc123"}})), "This account has no backup yet.");
+    EXPECT_EQ(Result(Ask(6, backup)), "");
+    auto restored = Ask(7, {{"account", "player01"}, {"password", "abc123"}});
+    EXPECT_EQ(restored["db"], "QUJD");
+    EXPECT_EQ(restored["validDb"], "REVG");
+
+    Json tooBig = backup;
+    tooBig["db"] = std::string(200, 'A');
+    EXPECT_EQ(Result(Ask(6, tooBig)), "The backup is too large.");
+    Json notBase64 = backup;
+    notBase64["db"] = "@@@@";
+    EXPECT_EQ(Result(Ask(6, notBase64)), "The request could not be read.");
+
+    // Three wrong passwords are free; the fourth makes the account wait, the right one too.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Result(Ask(7, {{"account", "player01"}, {"password", "wrong1"}})), "Wrong account or password.");
+    EXPECT_EQ(Result(Ask(7, {{"account", "player01"}, {"password", "abc123"}})),
+              "Too many wrong passwords for this account. Please wait and try again.");
+}
+
+TEST_F(ServerRules, GiftCodesHaveTheirLimitsAndEndDates) {
+    server::GiftCode once{"ONCE", "normal", 50, 0, 0, 0, 1, 0, ""};
+    server::GiftCode twice{"TWICE", "item", 0, 0, 101, 2, 2, 0, ""};
+    server::GiftCode old{"OLD", "normal", 50, 0, 0, 0, 5, 0, "2001-01-01"};
+    AddCode(once);
+    AddCode(twice);
+    AddCode(old);
+    auto a = Ask(2, {{"cdkey", "ONCE"}});
+    EXPECT_EQ(a["cdkeyResult"], "");
+    EXPECT_EQ(a["cdkey"], "ONCE");
+    EXPECT_EQ(a["type"], "normal");
+    EXPECT_EQ(a["gameGold"], 50);
+    EXPECT_EQ(Ask(2, {{"cdkey", "ONCE"}}, "other9")["cdkeyResult"], "This gift code has been used up.");
+    EXPECT_EQ(Ask(2, {{"cdkey", "TWICE"}})["itemId"], 101);
+    EXPECT_EQ(Ask(2, {{"cdkey", "TWICE"}})["cdkeyResult"], "You have already used this gift code.");
+    EXPECT_EQ(Ask(2, {{"cdkey", "OLD"}})["cdkeyResult"], "This gift code has expired.");
+    auto unknown = Ask(2, {{"cdkey", "NOPE"}});
+    EXPECT_EQ(unknown["cdkeyResult"], "This gift code does not exist.");
+    EXPECT_EQ(unknown["cdkey"], "NOPE");
+    EXPECT_EQ(unknown["gameGold"], 0);
+}
+
+TEST_F(ServerRules, OrdersComeAgainLeastAnsweredFirstSoNoneIsLost) {
+    EXPECT_EQ(Ask(4, Json::object())["exist"], 0);
+    storage->Begin();
+    storage->AddOrder("A", "abc123", 600, 60);
+    storage->AddOrder("B", "abc123", 300, 0);
+    storage->AddOrder("C", "someone", 1, 0);
+    storage->Commit();
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; ++i) {
+        auto a = Ask(4, Json::object());
+        EXPECT_EQ(a["exist"], 1);
+        seen.push_back(a["orderId"].get<std::string>());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"A", "B", "A", "B"}));
+    EXPECT_EQ(Ask(3, {{"receipt", "r"}})["errorStr"], "Store purchases are not available here.");
+}
+
+TEST_F(ServerRules, ABoutIsReportedOnceByThePlayerWhoOpenedIt) {
+    EXPECT_EQ(Ask(9, Snapshot(0), "rival1")["pid"], 1);
+    EXPECT_EQ(Result(Ask(9, Snapshot(7), "player1")), "There is no player with that number.");
+    auto begin = Ask(9, Snapshot(1), "player1");
+    ASSERT_EQ(Result(begin), "");
+    EXPECT_EQ(begin["pid"], 2);
+    EXPECT_EQ(begin["targetPid"], 1);
+    Json win = {{"pkVersion", 1}, {"pid", 2}, {"targetPid", 1}, {"fightResult", "win"}};
+    EXPECT_EQ(Result(Ask(10, win, "rival1")), "That number is not yours.");
+    EXPECT_EQ(Result(Ask(10, win, "player1")), "");
+    EXPECT_EQ(Result(Ask(10, win, "player1")), "There is no open bout against that player.");
+    auto board = Ask(8, {{"pkVersion", 1}}, "player1");
+    EXPECT_EQ(board["rewardType"], "normal");
+    EXPECT_EQ(board["rewardCount"], 20);
+    EXPECT_EQ(Ask(8, {{"pkVersion", 1}}, "player1")["rewardType"], "n") << "paid once";
+    Json bad = Snapshot(1);
+    bad["mLife"] = "lots";
+    EXPECT_EQ(Result(Ask(9, bad, "player1")), "The request could not be read.");
+}
