@@ -3,7 +3,6 @@
 // the real routine deletes its seam here.
 #include "game/shell/game_controller.h"
 
-// ---- shell ----
 // Filled in by the forge panels (quality re-roll, enchant, stars).
 void GameControllerCore::OnStartQualityPanel() {}
 void GameControllerCore::OnStartEnchantPanel() {}
@@ -16,30 +15,3 @@ void GameControllerCore::OnStartTreasureEnhancePanel() {}
 // Filled in by the collection and level gifts.
 void GameControllerCore::OnStartManualPanel() {}
 void GameControllerCore::OnStartLevelGiftPanel() {}
-<<<<<<< HEAD
-void GameControllerCore::OnStartChestPanel() {}
-// Filled in by the online panels.
-=======
-// Filled in by the settings panels.
-void GameControllerCore::OnStartSettingPanel() {}
-void GameControllerCore::OnStartLanguagePanel() {}
-void GameControllerCore::OnStartNicknamePanel() {}
-<<<<<<< HEAD
->>>>>>> main
-void GameControllerCore::OnStartCdkeyPanel() {}
-void GameControllerCore::OnStartIpPanel() {}
-// Filled in by the online panels.
-void GameControllerCore::OnStartPkPanel() {}
-void GameControllerCore::OnStartBackupPanel() {}
-<<<<<<< HEAD
-// Filled in by the unattended-play question.
-void GameControllerCore::OnStartAntiRobotPanel() {}
-=======
-=======
-void GameControllerCore::OnStartRatingPanel() {}
->>>>>>> main
-// Filled in by adverts.
-void GameControllerCore::ADStart() {}
-void GameControllerCore::ADCheckIsRewardVideoReady() {}
-void GameControllerCore::AdManager::StopAd() {}
->>>>>>> main

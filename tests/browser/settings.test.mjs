@@ -43,6 +43,10 @@ test('the settings switch the music and change the language of every text', asyn
     const el = document.querySelector('.root > [data-name="MenuPanel"] > [data-name="Buttons"] > [data-name="MainButton"]');
     return el && el.innerText.includes('主城');
   }, null, { timeout: 30000 });
+  await node('LoadingPanel').waitFor({ state: 'detached', timeout: 30000 });
+  // The reloaded game asks for its notice again; without a server the player closes the message.
+  const noticeShown = await node('MessagePanel').waitFor({ state: 'visible', timeout: 10000 }).then(() => true, () => false);
+  if (noticeShown) await page.locator('.root > [data-name="BgButton"]').click({ position: { x: 4, y: 4 } });
   await node('MenuPanel/Buttons/MainButton').click();
   await node('MainPanel/MoreButton').click();
   await node('SettingPanel').waitFor({ state: 'visible' });
