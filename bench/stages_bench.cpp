@@ -2,8 +2,9 @@
 // repeat chain, as game seconds simulated per CPU second (goal >= 5,000, as for the adventure).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -83,10 +84,16 @@ struct StagesGame {
     }
 };
 
+// CPU seconds of this process that play() takes; its game seconds into gameSeconds.
 double CpuSeconds(const std::function<double()>& play, double& gameSeconds) {
-    auto t0 = std::chrono::steady_clock::now();
+    auto cpuNow = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+    };
+    const double t0 = cpuNow();
     gameSeconds = play();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return cpuNow() - t0;
 }
 
 void BM_TowerClimbAndDungeonChain(benchmark::State& state) {

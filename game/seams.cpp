@@ -8,5 +8,4 @@ void GameControllerCore::CheckIsNewManualItem(int) {}
 bool GameControllerCore::UpdateHideShopPanel() { return false; }
 // Refreshes of panels not built yet.
 void GameControllerCore::UpdateRechargeGiftPanel() {}
-void GameControllerCore::UpdateSmithyPanel(bool) {}
 void GameControllerCore::UpdateLevelGiftPanel() {}

@@ -194,9 +194,8 @@ void GameControllerCore::OnStartPopPanels() {
         G::TS->id = G::CS->id;
         star();
     });
-    // The star panel comes with the star forge; until then it has no button.
-    if (eng::Node* b = starPanel->TryFind("StarButton"))
-        if (auto* button = b->Get<eng::Button>()) button->AddOnClick([this] { OnClickStarButton(); });
+    if (auto* button = starPanel->Get<eng::Button>("StarButton"))
+        button->AddOnClick([this] { OnClickStarButton(); });
 }
 
 void GameControllerCore::OnClickEquipButton() {

@@ -123,18 +123,13 @@ public:
     // ---- wiring and checks of panels not built yet: seams in game/seams.cpp (shell) ----
     void OnStartRolePanel();
     void OnStartEnhancePanel();
-    void OnStartQualityPanel();
-    void OnStartEnchantPanel();
-    void OnStartStarPanel();
     void OnStartDungeonPanel();
     void OnStartTowerPanel();
-    void OnStartSmithyPanel();
     void OnStartShopPanel();
     void OnStartBookPanel();
     void OnStartBookEnhancePanel();
     void OnStartBookResetPanel();
     void OnStartRoleEnhancePanel();
-    void OnStartTreasureEnhancePanel();
     void OnStartMountPanel();
     void OnStartManualPanel();
     void OnStartLevelGiftPanel();
@@ -333,14 +328,6 @@ public:
     std::string rolePanelLanguage;
 
     // ---- later panels the popups and the role panel open: seams in game/seams_items.cpp ----
-    void UpdateQualityPanel();
-    void UpdateEnchantPanel();
-    void UpdateStarPanel();
-    void OnClickStarButton();
-    void UpdateTreasureEnhancePanel();
-    void OpenChest(int count);
-    void OpenGoldBag(int count);
-    void UseVipExpPotion();
 
     // ---- currencies, VIP, experience (progression) ----
     // Wallet: the only ways coins and diamonds change. None of these saves.
@@ -485,7 +472,6 @@ public:
     void UpdateRolePanel();
     void UpdateRechargeGiftPanel();
     void UpdateChestPanel();
-    void UpdateSmithyPanel(bool keep);
     void UpdateDungeonPanel();
     void UpdateExpeditionPanel();
     void UpdateLevelGiftPanel();
@@ -503,6 +489,47 @@ public:
     void ADFetchInterstitial();
     void ADShowInterstitial();
     void Interstitial_OnClosed();
+
+    // ---- using items, smithy and the forges (inventory) ----
+    // The prop popup's use buttons on G::CS: chests and gold bags 1, 10 or 50 at a time, the
+    // VIP potion one at a time.
+    void OpenChest(int count);
+    void OpenGoldBag(int count);
+    void UseVipExpPotion();
+    // Smithy: recipe rows up to the player's level, the selected recipe in the detail area
+    // (G::TS.itemId), making it. isStart: rows made while loading raise no marker.
+    void OnStartSmithyPanel();
+    void UpdateSmithyPanel(bool isStart);
+    void OnClickSmithyItemToggle();
+    void OnClickSmithyMakeButton();
+    int GetSmithyMoney(int itemId);
+    // Quality re-roll of G::CS.
+    void OnStartQualityPanel();
+    int GetQualityMoneyCount();
+    int GetQualityStoneCount();
+    void UpdateQualityPanel();
+    void OnClickQualityButton();
+    // Enchant of G::CS, paid in "money" (coins) or "gold" (diamonds).
+    void OnStartEnchantPanel();
+    int GetEnchantMoneyCount();
+    int GetEnchantGoldCount();
+    int RandomEnchantLevel(const std::string& typeStr);
+    std::string RandomEnchantType();
+    void UpdateEnchantPanel();
+    void OnClickEnchantButton(const std::string& enchantUse);
+    // Stars of the red item G::TS: the slot after its star level. The opener fills G::TS and
+    // the popups' wiring attaches "StarButton".
+    void OnStartStarPanel();
+    static int GetStarGold(const ItemInfo& itemInfo);
+    static int GetStarStuff(const ItemInfo& itemInfo, int itemId);
+    void UpdateStarPanel();
+    void OnClickStarButton();
+    // Treasure enhance of G::TS, levels 0 to 5.
+    void OnStartTreasureEnhancePanel();
+    static int GetTreasureEnhanceMoney(const ItemInfo& itemInfo, int targetEnhance);
+    static int GetTreasureEnhanceStuff(const ItemInfo& itemInfo, int itemId, int targetEnhance);
+    void UpdateTreasureEnhancePanel();
+    void OnClickTreasureEnhanceButton();
 };
 
 class GameController : public GameControllerCore {

@@ -135,6 +135,9 @@ test('a veteran reaches an achievement, claims it and wears the title it opens',
     // The level-10 achievement brings the points to 20: the first title opens and is worn.
     await at('AhPanel/ToggleGroup/AhToggle3').click();
     await at('AhPanel/AhScrollView3/Viewport/Content/25/Button').click();
+    // The claim reaches the page with the next frame.
+    await p.waitForFunction(() =>
+      document.querySelector('.root > [data-name="AhPanel"] > [data-name="CountText"]')?.innerText.trim() === '20');
     assert.equal(await say('AhPanel/CountText'), '20');
     await at('AhPanel/ToggleGroup/TitleToggle').click();
     const title = 'AhPanel/TitleScrollView/Viewport/Content/1';

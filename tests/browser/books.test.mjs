@@ -105,7 +105,12 @@ test('a level-70 player trains, enhances the worn book, resets it and is reborn'
   await page.waitForFunction(() => [...document.querySelectorAll('[data-name="ToastText"]')].some((e) => /[+-]\d+$/.test(e.innerText.trim())));
   assert.equal(await text('MenuPanel/Property/MoneyText'), '90000');
   assert.equal(await text('RoleEnhancePanel/ScrollView/Viewport/Content/48/CountText'), '0/10');
-  assert.doesNotMatch(await text('RoleEnhancePanel/PropertyText'), /^Life：0\nAttack：0\nDefence：0\nCritical：0\nCrit Damage：0$/);
+  // A success raises one stat; a failure takes from it, and these all start at 0.
+  const toasts = await page.locator('[data-name="ToastText"]').allInnerTexts();
+  const trained = toasts.map((t) => t.trim()).find((t) => /[+-]\d+$/.test(t));
+  const allZero = /^Life：0\nAttack：0\nDefence：0\nCritical：0\nCrit Damage：0$/;
+  if (/\+\d+$/.test(trained)) assert.doesNotMatch(await text('RoleEnhancePanel/PropertyText'), allZero);
+  else assert.match(await text('RoleEnhancePanel/PropertyText'), allZero);
 
   // The worn book to level 1 with the rest of the coins.
   await node('MenuPanel/Buttons/RoleButton').click();

@@ -547,6 +547,7 @@ TEST_F(Reborn, RequirementsAndTheBreakThrough) {
     Wear(ITEMID::MountZhuQue);
 
     // Just below the chance: a break-through, with its message.
+    C().UpdateSmithyPanel(true);  // the smithy's rows of level 70, before the forced draw
     C().UpdateProperty("Player");
     const float rate = static_cast<float>(G::P->mItemDropRate) / 100.0f * 0.05f;
     R().ForceValue(std::nextafter(rate, 0.0f));

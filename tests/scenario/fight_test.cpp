@@ -282,6 +282,8 @@ TEST_F(FightTest, ReliveRefightsTheSameEntryAtFullLife) {
 
 TEST_F(FightTest, HiddenHeroIsFoughtBeforeTheQueuedEntry) {
     P().S.mLevel = 1;
+    // No level-up during the series: the forced draw below must reach the hidden-hero roll.
+    P().S.mMaxExp = 1000000000;
     P().S.mAtk = 100000;
     P().S.mLife = 100000;  // survives whoever strikes first, whatever draws loading made
     C().UpdateProperty(TARGET::Player);

@@ -87,6 +87,11 @@ TEST(ItemsRoad, InspectWearEnhanceDecomposeAndBatchThenRestart) {
     G::fightType = FIGHT_TYPE::Adventure;
     G::difficulty = DIFFICULTY::Easy;
     GameController& c = game.Controller();
+    // The smithy's rows of the first levels are made now, so the level-ups below draw nothing
+    // for them.
+    G::P->S.mLevel = 10;
+    c.UpdateSmithyPanel(true);
+    G::P->S.mLevel = 1;
 
     game.Find("FightPanel")->SetActive(true);
     Kill(c, 0, 232);  // a spear for the player's hero

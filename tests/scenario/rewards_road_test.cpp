@@ -64,6 +64,11 @@ TEST_F(Road, FirstSeriesGrantsStacksAdvancesTheMapAndSurvivesARestart) {
     ASSERT_EQ(s.mAdventurePassEnemyId, 1);
     ASSERT_GT(G::P->mItemDropRate, 0);
     const AdventureInfo stage1 = G::AdventureInfos.at(1);
+    // The smithy's rows of the first levels are made now, so the level-ups below draw nothing
+    // for them.
+    s.mLevel = 10;
+    C().UpdateSmithyPanel(true);
+    s.mLevel = 1;
 
     for (int slot = 1; slot <= 5; ++slot) {
         SCOPED_TRACE(slot);
@@ -196,6 +201,7 @@ TEST_F(Road, SmallKillsGrantOneAndRedDropsAreWithheld) {
         SCOPED_TRACE(k.fightType * 1000 + k.level);
         G::fightType = k.fightType;
         s.mLevel = k.level;
+        C().UpdateSmithyPanel(true);  // its rows, before the forced draws
         s.mExp = 0;
         s.mMaxExp = 1000000000;
         G::Items.clear();
