@@ -10,6 +10,7 @@
 
 #include "engine/app.h"
 #include "game/data/g.h"
+#include "game/online/ad_manager.h"
 
 class GameControllerCore : public eng::Controller {
 public:
@@ -20,10 +21,7 @@ public:
     // ---- start-up fields and scene references (shell) ----
     // The root canvas; every panel and control is found by path under it.
     eng::Node* mainCanvas = nullptr;
-    // The advert manager (adverts are not built yet: it does nothing).
-    struct AdManager {
-        void StopAd();
-    };
+    // The advert manager (no advertising service on this platform).
     AdManager am;
     // Row, widget and effect templates of the scene (copied under a parent).
     const eng::Node* itemToggleP = nullptr;
@@ -474,14 +472,11 @@ public:
     // The one-time diamond reward of a collected item; row is its widget.
     void OnClickManualPointButton(int itemId, eng::Node* row);
     void UpdateManualGiftPanel();
-    // The shop's video button: a seam in game/seams.cpp until the adverts land.
-    void ADShowRewardVideo();
 
     // ---- later features that rewards calls: seams in game/seams.cpp (rewards) ----
     void CheckIsNewManualItem(int itemId);
     bool UpdateHideShopPanel();
     void OnClickBatchDecomposeButton();
-    void ADShowInterstitial();
     void ShowAntiRobotPanel();
     void UpdateTowerPanel();
     bool OnClickEnterButton(int dungeonId);
@@ -494,8 +489,20 @@ public:
     void UpdateDungeonPanel();
     void UpdateExpeditionPanel();
     void UpdateLevelGiftPanel();
-    void ShowRating();
     void OnClickItemToggle(int panelType);
+
+    // ---- settings: the rating prompt (shell) ----
+    // Shows the rating panel while the game is not rated.
+    void ShowRating();
+    void Rating();
+
+    // ---- adverts (online) ----
+    void ADFetchRewardVideo();
+    void ADShowRewardVideo();
+    void RewardVideo_OnRewarded();
+    void ADFetchInterstitial();
+    void ADShowInterstitial();
+    void Interstitial_OnClosed();
 
     // ---- using items, smithy and the forges (inventory) ----
     // The prop popup's use buttons on G::CS: chests and gold bags 1, 10 or 50 at a time, the

@@ -28,21 +28,30 @@ export async function startGameAndBrowser(flags, folderPrefix, prepare = null) {
   assert.ok(chromiumPath, 'chromium is on PATH or CHROMIUM_PATH is set');
   const dataDir = mkdtempSync(join(tmpdir(), folderPrefix));
   if (prepare) await prepare(dataDir);
+  // The browser first: the game loads in real time from its start, and a page that comes late
+  // on a busy machine would miss the loading bar.
+  const args = typeof process.getuid === 'function' && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  const browser = await chromium.launch({ executablePath: chromiumPath, args });
+  const page = await browser.newPage({ viewport: { width: 360, height: 640 } });
   const stderr = [];
   const game = spawn(gameBin, [...flags, '--port', '0', '--data-dir', dataDir], { stdio: ['ignore', 'pipe', 'pipe'] });
   game.stderr.on('data', (d) => stderr.push(String(d)));
   const exited = new Promise((resolve) => game.on('exit', (code, signal) => resolve({ code, signal })));
   const lines = readline.createInterface({ input: game.stdout });
-  const url = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('no address printed; stderr: ' + stderr.join(''))), 10000);
-    lines.on('line', (l) => {
-      if (/^http:\/\//.test(l.trim())) { clearTimeout(timer); resolve(l.trim()); }
+  let url;
+  try {
+    url = await new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('no address printed; stderr: ' + stderr.join(''))), 10000);
+      lines.on('line', (l) => {
+        if (/^http:\/\//.test(l.trim())) { clearTimeout(timer); resolve(l.trim()); }
+      });
+      game.once('exit', () => reject(new Error('the game exited early: ' + stderr.join(''))));
     });
-    game.once('exit', () => reject(new Error('the game exited early: ' + stderr.join(''))));
-  });
-  const args = typeof process.getuid === 'function' && process.getuid() === 0 ? ['--no-sandbox'] : [];
-  const browser = await chromium.launch({ executablePath: chromiumPath, args });
-  const page = await browser.newPage({ viewport: { width: 360, height: 640 } });
+  } catch (e) {
+    await browser.close();
+    if (game.exitCode === null) game.kill('SIGKILL');
+    throw e;
+  }
   // Loading asks the game server for its notice; with no server running, the message panel then
   // says "Network Error" over the first screen. The player closes it with the backdrop, once.
   // (Only once loading is over: while it runs, the loading panel covers everything.)
