@@ -18,6 +18,7 @@
 #include "game/model/character.h"
 #include "game/shell/custom_audio.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
 
@@ -46,9 +47,6 @@ const BatchSwitch kBatchSwitches[] = {
     {"AutoDecomposeToggle", "batchAuto", nullptr},  // read by the fight rewards
 };
 
-void OnClick(eng::Node* parent, const char* path, std::function<void()> f) {
-    if (auto* b = parent->Get<eng::Button>(path)) b->AddOnClick(std::move(f));
-}
 
 void SetText(eng::Node* parent, const char* path, const std::string& text) {
     if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);

@@ -15,14 +15,12 @@
 #include "game/online/server_messages.h"
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
 
 constexpr size_t kAccountMinLength = 6;
 
-void OnClick(eng::Node* parent, const char* path, std::function<void()> f) {
-    if (auto* b = parent->Get<eng::Button>(path)) b->AddOnClick(std::move(f));
-}
 
 std::string InputText(eng::Node* parent, const char* path) {
     auto* f = parent->Get<eng::InputField>(path);

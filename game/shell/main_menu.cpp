@@ -16,13 +16,11 @@
 #include "game/online/keys.h"
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
 
 
-void OnClick(eng::Node* parent, const char* path, std::function<void()> f) {
-    if (auto* b = parent->Get<eng::Button>(path)) b->AddOnClick(std::move(f));
-}
 
 void SetText(eng::Node* parent, const char* path, const std::string& text) {
     if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);

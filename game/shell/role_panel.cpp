@@ -14,6 +14,7 @@
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
 
@@ -84,9 +85,6 @@ const std::string& WeaponBonusText() {
 
 const char* const kStars[] = {"mStar1", "mStar2", "mStar3", "mStar4", "mStar5"};
 
-void OnClick(eng::Node* parent, const char* path, std::function<void()> f) {
-    if (auto* b = parent->Get<eng::Button>(path)) b->AddOnClick(std::move(f));
-}
 
 void SetText(eng::Node* parent, const char* path, const std::string& text) {
     if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);

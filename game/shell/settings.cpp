@@ -11,12 +11,10 @@
 #include "game/shell/components.h"
 #include "game/shell/custom_audio.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
 
-void OnClick(eng::Node* parent, const char* path, std::function<void()> f) {
-    if (auto* b = parent->Get<eng::Button>(path)) b->AddOnClick(std::move(f));
-}
 
 // Switches the toggle on for a stored 1 (a 0 leaves the scene's off), before any listener
 // exists, then listens for the player's changes.
