@@ -21,7 +21,6 @@ namespace {
 
 constexpr size_t kAccountMinLength = 6;
 
-
 std::string InputText(eng::Node* parent, const char* path) {
     auto* f = parent->Get<eng::InputField>(path);
     return f ? f->GetText() : "";

@@ -20,8 +20,6 @@
 
 namespace {
 
-
-
 void SetText(eng::Node* parent, const char* path, const std::string& text) {
     if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
 }

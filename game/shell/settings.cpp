@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // Switches the toggle on for a stored 1 (a 0 leaves the scene's off), before any listener
 // exists, then listens for the player's changes.
 void BindSetting(eng::Node* panel, const char* path, int stored, std::function<void(bool)> onChange) {
