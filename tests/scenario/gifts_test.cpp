@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "engine/components.h"
@@ -15,8 +16,10 @@
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
+#include "tests/scenario/fake_server.h"
 #include "tests/support/game_fixture.h"
 
+using gametest::FakeServer;
 using gametest::Game;
 
 namespace {
@@ -27,6 +30,8 @@ const std::string kRechargeGift = "ShopPanel/GiftScrollView/Viewport/Content/";
 const std::string kLevelGift = "LevelGiftPanel/ScrollView/Viewport/Content/";
 const std::string kWeapons = "ManualPanel/WeaponScrollView/Viewport/Content/";
 const std::string kManualGift = "ManualPanel/GiftScrollView/Viewport/Content/";
+const std::string kMessage = "MessagePanel/ScrollView/Viewport/Text";
+const std::string kRechargeTab = "ShopPanel/ToggleGroup/RechargeToggle";
 
 // Item 231 of the item table: a white sword.
 constexpr int kWhiteSword = 231;
@@ -301,4 +306,91 @@ TEST_F(Gifts, RedItemPaysSixty) {
     C().OnClickManualPointButton(red, nullptr);
     EXPECT_EQ(game.Toasts().back(), "yijinlinquguo");
     EXPECT_EQ(G::P->S.mGold, gold + 60);
+}
+
+namespace {
+
+// An advertising service with a video always ready, watched to its reward at once.
+class ReadyVideo : public AdManager::Service {
+public:
+    void Fetch() override {}
+    bool Ready() override { return true; }
+    void Show(std::function<void()> rewarded) override { rewarded(); }
+    void Dispose() override {}
+};
+
+int RequestsOf(const FakeServer& server, int code) {
+    int n = 0;
+    for (const auto& r : server.Requests())
+        if (r.is_object() && r.value("code", 0) == code) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(Gifts, TheShopsVideoButtonPaysOnlyWhenAVideoIsThere) {
+    OpenShop();
+    const int gold = G::P->S.mGold;
+    ASSERT_EQ(game.Press("ShopPanel/VideoButton"), "");
+    EXPECT_EQ(game.Text(kMessage), "zanshimeiyoushipin");
+    EXPECT_EQ(G::P->S.mGold, gold);
+
+    C().am.SetService(std::make_shared<ReadyVideo>());
+    C().ADStart();
+    ASSERT_EQ(game.Press("ShopPanel/VideoButton"), "");
+    EXPECT_EQ(G::P->S.mGold, gold + 1);
+    EXPECT_EQ(G::P->S.mGoldAd, 1);
+    EXPECT_EQ(game.Text(kMessage).rfind("shipin zhuanshix1\n", 0), 0u) << game.Text(kMessage);
+}
+
+TEST_F(Gifts, WithoutAServerTheRechargeTabSaysNetworkError) {
+    OpenShop();
+    ASSERT_TRUE(game.Shown(kRechargeTab));  // above level 10
+    C().ShowMessage("");
+    ASSERT_EQ(game.Toggle(kRechargeTab, true), "");
+    EXPECT_TRUE(game.Active("ShopPanel/RechargeScrollView"));
+    game.Settle();
+    game.Frame();
+    EXPECT_EQ(game.Text(kMessage), "Network Error");
+    EXPECT_FALSE(game.Shown("HttpPanel"));
+}
+
+TEST(ShopRecharge, TheRechargeTabAsksForOrdersEachTimeItOpensAndACreditArrivesOnce) {
+    FakeServer server;
+    server.Reply({200, ""});
+    server.PointGameAtIt();
+    Game game;
+    game.StartAndLoad();
+    G::P->S.mLevel = 50;
+    ASSERT_EQ(game.Press("MenuPanel/Buttons/MainButton"), "");
+    ASSERT_EQ(game.Press("MainPanel/ShopButton"), "");
+    const CharacterSave before = G::P->S;
+    nlohmann::ordered_json answer = {{"uid", before.mUID}, {"result", ""},      {"code", Code::CheckPay},
+                                     {"sale", 1},          {"saleInfo", "Double diamonds today"},
+                                     {"exist", 1},         {"orderId", "ORD-7"}, {"gameGold", 120},
+                                     {"gameGoldExt", 12}};
+    server.Reply({200, server.Seal(answer)});
+
+    for (int opened = 1; opened <= 2; ++opened) {
+        ASSERT_EQ(game.Toggle(kRechargeTab, true), "");
+        game.Settle();
+        game.Frame();
+        EXPECT_EQ(RequestsOf(server, Code::CheckPay), opened);
+        // Credited the first time only; the second answer names an order already paid.
+        EXPECT_EQ(G::P->S.mGoldPay, before.mGoldPay + 120);
+        EXPECT_EQ(G::P->S.mGold, before.mGold + 132);
+        EXPECT_EQ(game.Text("ShopPanel/RechargeScrollView/Viewport/Content/Sale/Text"), "Double diamonds today");
+        ASSERT_EQ(game.Toggle("ShopPanel/ToggleGroup/PropToggle", true), "");
+    }
+    // 120 purchased diamonds open recharge gift 1.
+    EXPECT_TRUE(game.Active(kRechargeGift + "1/Button"));
+
+    // Without a sale the line names the recharge.
+    answer["sale"] = 0;
+    answer["exist"] = 0;
+    server.Reply({200, server.Seal(answer)});
+    ASSERT_EQ(game.Toggle(kRechargeTab, true), "");
+    game.Settle();
+    game.Frame();
+    EXPECT_EQ(game.Text("ShopPanel/RechargeScrollView/Viewport/Content/Sale/Text"), "ChongZhi");
 }
