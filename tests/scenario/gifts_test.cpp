@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -111,6 +113,20 @@ TEST_F(Gifts, EquipmentOfferWithAFullBagIsRefusedBeforePaying) {
     EXPECT_EQ(s.mGold, 1000);
     EXPECT_EQ(s.mShopCount, 0);
     EXPECT_NE(game.Find(kHide + "137"), nullptr);
+}
+
+TEST_F(Gifts, AnEquipmentOfferNamesItselfAfterAPropWasShown) {
+    OpenShop();
+    ASSERT_EQ(game.Toggle(kProp + "1", true), "");
+    EXPECT_NE(game.Text("ShopPanel/DetailPanel/PropDetailText"), "");
+    Refill({36, 36, 36, 36, 36}, true);  // shop row 137: a treasure, 100 diamonds
+    ASSERT_EQ(game.Toggle("ShopPanel/ToggleGroup/HideToggle", true), "");
+    ASSERT_EQ(game.Toggle(kHide + "137", true), "");
+    const ItemInfo& treasure = G::ItemInfos.at(G::ShopInfos.at(137).itemId);
+    EXPECT_EQ(game.Text("ShopPanel/DetailPanel/NameText"),
+              G::T->colorInfos.at(treasure.color).colorStr + treasure.name + "</color>");
+    EXPECT_EQ(game.Text("ShopPanel/DetailPanel/PropDetailText"), "");
+    EXPECT_EQ(game.Text("ShopPanel/DetailPanel/GoldText"), "100");
 }
 
 TEST_F(Gifts, HiddenMerchantRefillsWithNewIdsOnlyAndSellsEachOfferOnce) {
@@ -393,4 +409,22 @@ TEST(ShopRecharge, TheRechargeTabAsksForOrdersEachTimeItOpensAndACreditArrivesOn
     game.Settle();
     game.Frame();
     EXPECT_EQ(game.Text("ShopPanel/RechargeScrollView/Viewport/Content/Sale/Text"), "ChongZhi");
+}
+
+// The browser test's player: level 12 (the recharge tab shows), diamonds to spend and two swords
+// collected but not yet claimed. Written through the real store when TH_GIFTS_SAVE_OUT names a folder.
+TEST(GiftsBrowser, WritesTheBrowserTestPlayer) {
+    const char* out = std::getenv("TH_GIFTS_SAVE_OUT");
+    if (!out || !*out) GTEST_SKIP() << "TH_GIFTS_SAVE_OUT is not set";
+    Game game;
+    game.StartAndLoad();
+    auto& s = G::P->S;
+    s.mLevel = 12;
+    s.mGold = 3000;
+    for (int id : {kWhiteSword, kWhiteSword + 1}) game.Controller().PacketAddItem(game.Controller().CreateItem(id, 1, 0, "n"));
+    G::D->SaveTables();
+    game.App().Shutdown();
+    std::filesystem::create_directories(out);
+    std::filesystem::copy(game.DataDir(), out,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
