@@ -131,7 +131,7 @@ void GameControllerCore::UpdateShopPanel() {
                                      IntToText(vip.gold) + WordGap() + L("zhuanshi"));
         auto book = G::T->bookInfos.find(vip.bookId);
         std::string detail = L("zuiduonenggouduihuan") + IntToText(vip.exchangeCount) +
-                             L("zhuanshi") + "\n" + L("wupingdiaoluogailv") + "+" +
+                             WordGap() + L("zhuanshi") + "\n" + L("wupingdiaoluogailv") + "+" +
                              IntToText(vip.itemDropRate) + "%\n" + L("zhandoujinyan") + "+" +
                              IntToText(vip.expRate) + "%\n" + L("zhandoucishu") + "+" +
                              IntToText(vip.fightCount) + "\n";

@@ -117,6 +117,7 @@ test('a level-12 player shops, meets the hidden merchant and claims a collection
   await node('ShopPanel/ToggleGroup/VipToggle').click();
   await node('ShopPanel/VipScrollView').waitFor({ state: 'visible' });
   assert.equal(await node('ShopPanel/VipScrollView/Viewport/Content').locator(':scope > .node').count(), 25);
+  assert.match(await node('ShopPanel/VipScrollView/Viewport/Content').innerText(), /Exchange up to 1000 Diamonds\n/);
   await shot('gifts-shop-vip.png');
 
   // No advert service on this platform.

@@ -250,6 +250,37 @@ TEST_F(Gifts, LevelGiftOneClaimedAtLevelThree) {
     EXPECT_EQ(game.Find(kLevelGift + "1"), nullptr);
 }
 
+TEST_F(Gifts, LevelGiftsAlreadyReachedShowTheirButtonsAtTheNextStart) {
+    G::P->S.mLevel = 5;
+    G::D->SaveTables();
+    game.Restart();
+    for (int id : {1, 2, 3}) EXPECT_TRUE(game.Active(kLevelGift + IntToText(id) + "/Button")) << id;
+    EXPECT_FALSE(game.Active(kLevelGift + "4/Button"));  // level 6
+    EXPECT_TRUE(game.Active("MainPanel/LevelGiftButton/MarkRed"));
+}
+
+TEST_F(Gifts, RechargeGiftWithAFullBagStaysOpenAndPaysNothing) {
+    auto& s = G::P->S;
+    OpenShop();
+    C().GainGoldAd(300);
+    FillBag(C());
+    const int gold = s.mGold, stones = BagCount(52);
+    int equipmentGift = 0;  // the first gift whose item takes a bag row
+    for (const auto& [id, gift] : G::T->giftInfos)
+        if (gift.goldPay <= 300 && G::ItemInfos.at(gift.artifactId).type != "p") {
+            equipmentGift = id;
+            break;
+        }
+    ASSERT_GT(equipmentGift, 0);
+    ASSERT_EQ(game.Toggle("ShopPanel/ToggleGroup/GiftToggle", true), "");
+    ASSERT_EQ(game.Press(kRechargeGift + IntToText(equipmentGift) + "/Button"), "");
+    EXPECT_EQ(game.Toasts().back(), "beibaoyimanwufa");
+    EXPECT_FALSE(G::D->IsGiftDone(equipmentGift));
+    EXPECT_EQ(s.mGold, gold);
+    EXPECT_EQ(BagCount(52), stones);
+    EXPECT_TRUE(game.Active(kRechargeGift + IntToText(equipmentGift) + "/Button"));
+}
+
 TEST_F(Gifts, EquipmentLevelGiftWithAFullBagStaysOpen) {
     G::P->S.mLevel = 3;
     C().UpdateLevelGiftPanel();
