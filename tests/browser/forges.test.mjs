@@ -54,7 +54,7 @@ test('the smithy, a chest and every forge, played in the page', async () => {
   await shot('smithy');
   await node('SmithyPanel/DetailPanel/MakeButton').click();
   await assert.doesNotReject(lastToast().waitFor({ state: 'visible' }));
-  assert.match(await lastToast().innerText(), /^Forged \[Lv40/);
+  assert.match(await lastToast().innerText(), /^Forged \[Lv40 \S/);
   assert.equal(await text('SmithyPanel/DetailPanel/CountText0'), '0/40');
 
   // A chest opens from the bag's prop popup.
