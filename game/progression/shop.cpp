@@ -128,7 +128,7 @@ void GameControllerCore::UpdateShopPanel() {
         row->localScale = {1, 1, 1};
         SetText(row, "LevelText", "VIP" + IntToText(v));
         SetText(row, "GoldText", L("ChongZhi") + "+" + L("DuiHuan") + "+" + L("shipin") + ">" +
-                                     IntToText(vip.gold) + L("zhuanshi"));
+                                     IntToText(vip.gold) + WordGap() + L("zhuanshi"));
         auto book = G::T->bookInfos.find(vip.bookId);
         std::string detail = L("zuiduonenggouduihuan") + IntToText(vip.exchangeCount) +
                              L("zhuanshi") + "\n" + L("wupingdiaoluogailv") + "+" +
@@ -153,7 +153,7 @@ void GameControllerCore::UpdateShopPanel() {
                                                 static_cast<float>(pack.goldPay))
                              : 0;
         SetText(row, "GoldPayText", IntToText(pack.goldPay) + " " + L("zhuanshi"));
-        SetText(row, "GoldAhText", L("zengsong") + IntToText(pack.goldAh) + L("zhuanshi") + "(" +
+        SetText(row, "GoldAhText", L("zengsong") + IntToText(pack.goldAh) + WordGap() + L("zhuanshi") + "(" +
                                        IntToText(percent) + "%)");
         SetText(row, "PriceText", IntToText(pack.price) + "¥(" + L("meiyuan") + ")");
         SetText(row, "GiftText", "");

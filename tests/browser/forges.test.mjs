@@ -102,6 +102,12 @@ test('the smithy, a chest and every forge, played in the page', async () => {
   await shot('stars-before');
   await node('StarPanel/StarButton').click();
   await page.waitForFunction(() => document.querySelector('[data-name="StarPanel"] > [data-name="StarButton"] > [data-name="Text"]')?.innerText.trim() === 'Re-roll star');
+  // The filled slot's mark is drawn, and each material's count sits centred under its tile.
+  assert.equal(await node('StarPanel/mStar2').locator('.img-layer').evaluate((e) => e.classList.contains('noart')), false);
+  const tile = await node('StarPanel/ScrollView/Viewport/Content/31').boundingBox();
+  const count = await node('StarPanel/ScrollView/Viewport/Content/31/CountText').boundingBox();
+  assert.ok(count.y >= tile.y + tile.height - 1, `count at ${count.y}, tile ends at ${tile.y + tile.height}`);
+  assert.ok(Math.abs(count.x + count.width / 2 - (tile.x + tile.width / 2)) <= 2, `count centred under its tile: ${JSON.stringify([tile, count])}`);
   await shot('stars-after');
   await node('BgButton').click({ position: { x: 10, y: 10 } });  // beside the panel
 
