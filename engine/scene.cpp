@@ -54,6 +54,7 @@ void Node::MarkChanged(uint32_t wireBits) {
 void Node::SetName(std::string name) {
     if (!Usable("SetName") || name == name_) return;
     name_ = std::move(name);
+    if (parent_) ++parent_->childrenVersion_;
     if (id_ == 0) return;
     dirtyName_ = true;
     scene_->MarkDirty(this);
@@ -153,6 +154,7 @@ void Node::SetParent(Node* parent) {
     NodeRef self = Ref();
     auto& sib = parent_->children_;
     sib.erase(std::find(sib.begin(), sib.end(), self));
+    ++parent_->childrenVersion_;
     if (id_ != 0 && addedBatch_ != scene_->batch_)
         scene_->events_.push_back({Scene::Event::kRemove, id_, {}});
     for (Node* p = parent_; p; p = p->parent_) p->waitingBelow_ -= waitingBelow_;
@@ -217,6 +219,7 @@ NodeRef Scene::NewNode(std::string name, bool detached) {
 void Scene::Attach(const NodeRef& child, Node* parent) {
     child->parent_ = parent;
     parent->children_.push_back(child);
+    ++parent->childrenVersion_;
     if (child->id_ != 0) {
         child->addedBatch_ = batch_;
         events_.push_back({Event::kAdd, child->id_, {}});
@@ -522,6 +525,7 @@ void Scene::EndFrame() {
         if (parent) {
             auto& sib = parent->children_;
             sib.erase(std::find(sib.begin(), sib.end(), n));
+            ++parent->childrenVersion_;
         }
     }
 }

@@ -142,6 +142,9 @@ public:
     int ChildCount() const { return static_cast<int>(children_.size()); }
     Node* Child(int index) const;
     const std::vector<NodeRef>& Children() const { return children_; }
+    // Changes whenever a child is added, leaves (moved away or gone) or is renamed: lookups of
+    // its children by name answer as before while it stays the same.
+    uint64_t ChildrenVersion() const { return childrenVersion_; }
 
     // "A/B/C": direct children by exact name, first match in child order, inactive objects
     // included; a live child is preferred over one marked for destruction of the same name.
@@ -211,6 +214,7 @@ private:
     bool gone_ = false;
     Node* parent_ = nullptr;
     std::vector<NodeRef> children_;
+    uint64_t childrenVersion_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
     // change tracking
     uint32_t dirtyBits_ = 0;  // component kinds changed
