@@ -498,11 +498,12 @@
     holdUnderBackdrop();
   }
 
-  // The panels of the canvas in drawing order, and the topmost shown backdrop among them.
+  // The panels of the canvas in drawing order, and the topmost shown backdrop among them. A
+  // modal pop (one that closes only by its own controls) is its own backdrop.
   const panels = () => (rootEntry ? Array.from(rootEntry.el.children).filter((c) => c.classList.contains('node')) : []);
   function topBackdrop(kids) {
     for (let i = kids.length - 1; i >= 0; i--) {
-      if (!kids[i].hidden && kids[i].classList.contains('backdrop')) return i;
+      if (!kids[i].hidden && (kids[i].classList.contains('backdrop') || kids[i].classList.contains('modal'))) return i;
     }
     return -1;
   }
