@@ -26,6 +26,7 @@ void Localizer::Load(const std::filesystem::path& langDir) {
     dirs_.clear();
     texts_.clear();
     current_ = 0;
+    currentTexts_ = nullptr;
     struct Found {
         int order;
         Language lang;
@@ -81,18 +82,29 @@ const Localizer::Texts& Localizer::TextsOf(const Language& lang) const {
     return texts_.emplace(lang.code, std::move(texts)).first->second;
 }
 
+const Localizer::Texts& Localizer::CurrentTexts() const {
+    if (!currentTexts_) currentTexts_ = &TextsOf(Current());
+    return *currentTexts_;
+}
+
 std::string Localizer::Text(std::string_view key) const {
-    if (keysAsTexts_) return std::string(key);
-    const auto& texts = TextsOf(Current());
+    std::string out;
+    TextTo(key, out);
+    return out;
+}
+
+void Localizer::TextTo(std::string_view key, std::string& out) const {
+    if (keysAsTexts_) return void(out.assign(key));
+    const auto& texts = CurrentTexts();
     auto it = texts.find(key);
-    if (it != texts.end()) return it->second;
+    if (it != texts.end()) return void(out.assign(it->second));
     if (asked_.find(key) == asked_.end()) asked_.emplace(key);
-    return std::string();
+    out.clear();
 }
 
 bool Localizer::Has(std::string_view key) const {
     if (keysAsTexts_) return true;
-    const auto& texts = TextsOf(Current());
+    const auto& texts = CurrentTexts();
     return texts.find(key) != texts.end();
 }
 
@@ -129,7 +141,7 @@ const Language& Localizer::Current() const {
 void Localizer::SwitchTo(std::string_view code) {
     for (size_t i = 0; i < languages_.size(); ++i)
         if (languages_[i].code == code) {
-            TextsOf(languages_[i]);  // a broken file shows here, not in the middle of a frame
+            currentTexts_ = &TextsOf(languages_[i]);  // a broken file shows here, not in a frame
             current_ = i;
         }
 }

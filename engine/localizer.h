@@ -32,6 +32,8 @@ public:
     // The text of a key in the current language; empty when the key has no text.
     // In keys-as-texts mode (tests) every key is its own text.
     std::string Text(std::string_view key) const;
+    // The same text written into `out` (no copy of the key, `out` keeps its buffer).
+    void TextTo(std::string_view key, std::string& out) const;
     bool Has(std::string_view key) const;
 
     const std::vector<Language>& Supported() const { return languages_; }
@@ -65,11 +67,13 @@ private:
     using Texts = std::unordered_map<std::string, std::string, KeyHash, std::equal_to<>>;
     // The texts of a language, read on first use.
     const Texts& TextsOf(const Language& lang) const;
+    const Texts& CurrentTexts() const;
 
     std::vector<Language> languages_;
     std::vector<std::filesystem::path> dirs_;  // per language, its folder
     mutable std::map<std::string, Texts, std::less<>> texts_;
     size_t current_ = 0;
+    mutable const Texts* currentTexts_ = nullptr;  // the current language's, once read
     bool keysAsTexts_ = false;
     std::string deviceOverride_;
     mutable std::set<std::string, std::less<>> asked_;
