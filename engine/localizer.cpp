@@ -48,6 +48,7 @@ void Localizer::Load(const std::filesystem::path& langDir) {
             lang.code = meta.at("code").get<std::string>();
             lang.englishName = meta.at("englishName").get<std::string>();
             lang.nativeName = meta.at("nativeName").get<std::string>();
+            lang.spacesBetweenWords = meta.value("spacesBetweenWords", false);
             found.push_back({meta.value("order", 1000), lang, dir});
         } catch (const nlohmann::json::exception& e) {
             throw std::runtime_error(metaFile.string() + ": " + e.what());

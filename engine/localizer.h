@@ -21,6 +21,7 @@ struct Language {
     std::string code;
     std::string englishName;
     std::string nativeName;
+    bool spacesBetweenWords = false;  // texts joined from several keys need a space between them
 };
 
 class Localizer {
@@ -53,6 +54,8 @@ public:
     bool IsLoaded(std::string_view code) const { return texts_.count(code) > 0; }
 
     void SetKeysAsTexts(bool on) { keysAsTexts_ = on; }
+    // Whether words joined from separate texts need a space between them (never for bare keys).
+    bool SpacesBetweenWords() const { return !keysAsTexts_ && Current().spacesBetweenWords; }
     // Keys present in one language and missing in another, as "code: key" lines (reads every
     // language).
     std::vector<std::string> MissingKeys() const;

@@ -96,7 +96,9 @@ bool PasswordAllowed(const std::string& p) {
 }
 
 bool AccountAllowed(const std::string& a) {
-    if (a.size() < kMinAccountLength || a.size() > kMaxAccountLength) return false;
+    size_t characters = 0;  // code points, as the game counts them
+    for (unsigned char c : a) characters += (c & 0xC0) != 0x80;
+    if (characters < kMinAccountLength || characters > kMaxAccountLength) return false;
     for (unsigned char c : a)
         if (c < 0x20 || c == 0x7f) return false;
     return true;

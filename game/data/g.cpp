@@ -103,3 +103,4 @@ void G::CreateState() {
 }
 
 std::string L(std::string_view key) { return G::L ? G::L->Text(key) : std::string(); }
+std::string WordGap() { return G::L && G::L->SpacesBetweenWords() ? " " : ""; }

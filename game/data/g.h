@@ -157,3 +157,5 @@ public:
 
 // The current language's text of a key; empty when the key has none or before languages exist.
 std::string L(std::string_view key);
+// What goes between two words joined from separate texts: a space in English, nothing in Chinese.
+std::string WordGap();

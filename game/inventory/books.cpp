@@ -67,7 +67,7 @@ void GameControllerCore::OnStartBookPanel() {
             if (toggle) toggle->SetInteractable(false);
             Show(buy, true);
             if (auto* b = row->Get<eng::Button>("BuyButton")) b->AddOnClick([this, id] { OnClickBuyBookButton(id); });
-            SetText(row, "BuyButton/Text", IntToText(book.gold) + L("zhuanshi"));
+            SetText(row, "BuyButton/Text", IntToText(book.gold) + WordGap() + L("zhuanshi"));
         } else {
             if (toggle) toggle->SetInteractable(true);
             Show(buy, false);

@@ -201,7 +201,8 @@ void GameControllerCore::OnClickEquipButton() {
     if (info.type == "w") {
         const HeroInfo& hero = G::HeroInfos.at(s.mHero);
         if (info.wType != hero.wType) {
-            DisplayToast(Red(hero.name + L("ShiYong") + G::T->wTypeInfos.at(hero.wType).name));
+            DisplayToast(Red(hero.name + WordGap() + L("ShiYong") + WordGap() +
+                             G::T->wTypeInfos.at(hero.wType).name));
             return;
         }
     }

@@ -231,7 +231,7 @@ std::string GameControllerCore::GetBasePropertyStr() {
             s += name + ":" + IntToText(b);
         else
             s += "<color=#808080ff>" + name + ":" + IntToText(b) +
-                 "</color>\t\t<color=#ffa500ff><size=15>（+ " + IntToText(active) + L("jihuo") +
+                 "</color>\t\t<color=#ffa500ff><size=15>（+ " + IntToText(active) + WordGap() + L("jihuo") +
                  "）</size></color> ";
         return s;
     }

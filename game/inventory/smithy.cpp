@@ -169,6 +169,6 @@ void GameControllerCore::OnClickSmithyMakeButton() {
     PacketAddItem(CreateItem(recipeId, 1, 0, "n"));
     SelectPreview(recipeId);
     OnClickSmithyItemToggle();
-    DisplayToast(L("dazaoyijian") + "[Lv" + IntToText(info.level) + info.name + "]");
+    DisplayToast(L("dazaoyijian") + "[Lv" + IntToText(info.level) + WordGap() + info.name + "]");
     AddOneAndCheckAh(AH_TYPE::mSmithyCount);
 }

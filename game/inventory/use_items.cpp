@@ -65,25 +65,21 @@ void GameControllerCore::OpenChest(int count) {
     std::array<bool, 3> poolBuilt{};
     eng::Random& random = eng::Random::Instance();
     for (int n = 0; n < count; ++n) {
-        int itemId = 0;
-        if (random.Value01() < kFixedShare) {
-            itemId = chest->fixed[random.Range(0, static_cast<int>(chest->fixed.size()))];
-        } else {
+        const std::vector<int>* list = &chest->fixed;
+        if (random.Value01() >= kFixedShare) {
             const int k = ChooseByProbs(kColourWeights);
             if (!poolBuilt[k]) {
                 pools[k] = TreasurePool(chest->colours[k]);
                 poolBuilt[k] = true;
             }
-            // A colour without treasures gives nothing for this chest.
-            if (!pools[k].empty())
-                itemId = pools[k][random.Range(0, static_cast<int>(pools[k].size()))];
+            // A colour without treasures gives an item of the fixed list instead.
+            if (!pools[k].empty()) list = &pools[k];
         }
-        if (itemId > 0) {
-            std::shared_ptr<Item> item = CreateItem(itemId, 1, 0, "n");
-            PacketAddItem(item);
-            const ItemInfo& info = G::ItemInfos.at(itemId);
-            if (count == 1 || (info.type == "t" && info.color == "o")) DisplayItemToast(*item);
-        }
+        const int itemId = (*list)[random.Range(0, static_cast<int>(list->size()))];
+        std::shared_ptr<Item> item = CreateItem(itemId, 1, 0, "n");
+        PacketAddItem(item);
+        const ItemInfo& info = G::ItemInfos.at(itemId);
+        if (count == 1 || (info.type == "t" && info.color == "o")) DisplayItemToast(*item);
         AddOneAndCheckAh(AH_TYPE::mChest);
     }
     G::D->SaveTables();
@@ -110,6 +106,6 @@ void GameControllerCore::UseVipExpPotion() {
         GainGoldExchange(kPotionDiamonds);
         DisplayToast(Green(L("duihuanzhanshi") + "x" + IntToText(kPotionDiamonds)));
     } else {
-        DisplayToast(L("zuiduoduihuan") + IntToText(cap) + L("zhuanshi") + "！" + L("qintishenvip"));
+        DisplayToast(L("zuiduoduihuan") + IntToText(cap) + WordGap() + L("zhuanshi") + "！" + L("qintishenvip"));
     }
 }

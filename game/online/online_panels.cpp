@@ -26,6 +26,13 @@ std::string InputText(eng::Node* parent, const char* path) {
     return f ? f->GetText() : "";
 }
 
+// Characters as the player counts them (code points), not bytes.
+size_t CharacterCount(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 bool PasswordAllowed(const std::string& password) {
     static const std::regex rule("^[A-Za-z0-9]+$");
     return std::regex_match(password, rule);
@@ -122,7 +129,7 @@ void GameControllerCore::OnStartBackupPanel() {
         auto [account, password, confirm] = inputs();
         if (account.empty() || password.empty() || confirm.empty())
             ShowMessage(L("bunengweikong"));
-        else if (account.size() < kAccountMinLength)
+        else if (CharacterCount(account) < kAccountMinLength)
             ShowMessage(L("zhanghaochangdubuzu"));
         else if (!PasswordAllowed(password))
             ShowMessage(L("mimazhineng"));

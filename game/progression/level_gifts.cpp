@@ -84,7 +84,7 @@ void GameControllerCore::BuildRechargeGiftList() {
         row->SetName(name);
         std::string pay = L("ChongZhi");
         if (!gift.ifOnlyPay) pay += "+" + L("DuiHuan") + "+" + L("shipin");
-        SetText(row, "GoldPayText", pay + ">" + IntToText(gift.goldPay) + L("zhuanshi"));
+        SetText(row, "GoldPayText", pay + ">" + IntToText(gift.goldPay) + WordGap() + L("zhuanshi"));
         SetText(row, "GoldAhText", L("zhuanshi") + "x" + IntToText(gift.goldAh));
         SetText(row, "BloodStoneText",
                 ItemName(ITEMID::BloodStone) + "x" + IntToText(gift.bloodStone));

@@ -128,10 +128,10 @@ void GameControllerCore::UpdateShopPanel() {
         row->localScale = {1, 1, 1};
         SetText(row, "LevelText", "VIP" + IntToText(v));
         SetText(row, "GoldText", L("ChongZhi") + "+" + L("DuiHuan") + "+" + L("shipin") + ">" +
-                                     IntToText(vip.gold) + L("zhuanshi"));
+                                     IntToText(vip.gold) + WordGap() + L("zhuanshi"));
         auto book = G::T->bookInfos.find(vip.bookId);
         std::string detail = L("zuiduonenggouduihuan") + IntToText(vip.exchangeCount) +
-                             L("zhuanshi") + "\n" + L("wupingdiaoluogailv") + "+" +
+                             WordGap() + L("zhuanshi") + "\n" + L("wupingdiaoluogailv") + "+" +
                              IntToText(vip.itemDropRate) + "%\n" + L("zhandoujinyan") + "+" +
                              IntToText(vip.expRate) + "%\n" + L("zhandoucishu") + "+" +
                              IntToText(vip.fightCount) + "\n";
@@ -153,7 +153,7 @@ void GameControllerCore::UpdateShopPanel() {
                                                 static_cast<float>(pack.goldPay))
                              : 0;
         SetText(row, "GoldPayText", IntToText(pack.goldPay) + " " + L("zhuanshi"));
-        SetText(row, "GoldAhText", L("zengsong") + IntToText(pack.goldAh) + L("zhuanshi") + "(" +
+        SetText(row, "GoldAhText", L("zengsong") + IntToText(pack.goldAh) + WordGap() + L("zhuanshi") + "(" +
                                        IntToText(percent) + "%)");
         SetText(row, "PriceText", IntToText(pack.price) + "¥(" + L("meiyuan") + ")");
         SetText(row, "GiftText", "");
@@ -169,12 +169,15 @@ void GameControllerCore::OnClickShopItemToggle(int shopId) {
     eng::Node* detail = shopPanel->Find("DetailPanel");
     detail->SetActive(true);
     G::TS->itemId = shopId;
+    // Every offer names its own item (the merchant also sells equipment, whose name would
+    // otherwise stay the last prop's); an item without a description ("n") shows none.
     auto info = G::ItemInfos.find(offer->second.itemId);
-    if (info != G::ItemInfos.end() && info->second.type == "p") {
-        SetText(detail, "PropDetailText", info->second.detail);
-        auto color = G::T->colorInfos.find(info->second.color);
+    if (info != G::ItemInfos.end()) {
+        const ItemInfo& item = info->second;
+        SetText(detail, "PropDetailText", item.detail == "n" ? "" : item.detail);
+        auto color = G::T->colorInfos.find(item.color);
         const std::string open = color == G::T->colorInfos.end() ? "" : color->second.colorStr;
-        SetText(detail, "NameText", open + info->second.name + "</color>");
+        SetText(detail, "NameText", open + item.name + "</color>");
     }
     SetText(detail, "GoldText", IntToText(offer->second.price));
 }

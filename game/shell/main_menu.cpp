@@ -150,9 +150,9 @@ void GameControllerCore::UpdateMenuPanel() {
     if (!vip) return;
     const int ex = std::min(s.mGoldExchange, 6000);
     const int ad = std::min(s.mGoldAd, 5000);
-    SetText(vip, "GoldPayText", L("leijichongzhi") + ": " + IntToText(s.mGoldPay) + L("zhuanshi"));
+    SetText(vip, "GoldPayText", L("leijichongzhi") + ": " + IntToText(s.mGoldPay) + WordGap() + L("zhuanshi"));
     SetText(vip, "GoldExchangeText", L("leijiduihuan") + ": " + IntToText(ex) + L("zhuanshi2"));
-    SetText(vip, "GoldAdText", L("shipin") + ": " + IntToText(ad) + L("zhuanshi"));
+    SetText(vip, "GoldAdText", L("shipin") + ": " + IntToText(ad) + WordGap() + L("zhuanshi"));
 
     const int remain = GetRemainVipExp();
     const int maxExp = GetVipMaxExp();

@@ -66,7 +66,7 @@ test('a new player reads the worn book, chooses from the list and finds training
   assert.equal(await node('BookDetailPanel').isVisible(), false);
   assert.equal(await text('MenuPanel/Title'), 'Books');
   assert.equal(await node(rows + '1/BuyButton').isVisible(), false);
-  assert.equal(await text(rows + '2/BuyButton/Text'), '200Diamonds');
+  assert.equal(await text(rows + '2/BuyButton/Text'), '200 Diamonds');
   assert.equal(await text(rows + '2/VipLevelText'), 'VIP5');
   assert.equal(await text(rows + '1/MainText'), 'Attack：40\nLife：40');
   await page.screenshot({ path: join(outDir, 'books-list.png') });

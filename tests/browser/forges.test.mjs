@@ -51,10 +51,18 @@ test('the smithy, a chest and every forge, played in the page', async () => {
   await node('SmithyPanel/DetailPanel').waitFor({ state: 'visible' });
   assert.equal(await text('SmithyPanel/DetailPanel/MoneyText'), '48000');
   assert.equal(await text('SmithyPanel/DetailPanel/CountText0'), '40/40');
+  // The detail lies below the recipe list, not over it, with each count under its material.
+  const list = await node('SmithyPanel/EquipmentScrollView').boundingBox();
+  const detail = await node('SmithyPanel/DetailPanel').boundingBox();
+  assert.ok(detail.y >= list.y + list.height - 1, `detail at ${detail.y}, list ends at ${list.y + list.height}`);
+  const stuff = await node('SmithyPanel/DetailPanel/Content').locator('> .item').first().boundingBox();
+  const need = await node('SmithyPanel/DetailPanel/CountText0').boundingBox();
+  assert.ok(need.y >= stuff.y + stuff.height - 1 && Math.abs(need.x + need.width / 2 - (stuff.x + stuff.width / 2)) <= 2,
+    `count ${JSON.stringify(need)} under its material ${JSON.stringify(stuff)}`);
   await shot('smithy');
   await node('SmithyPanel/DetailPanel/MakeButton').click();
   await assert.doesNotReject(lastToast().waitFor({ state: 'visible' }));
-  assert.match(await lastToast().innerText(), /^Forged \[Lv40/);
+  assert.match(await lastToast().innerText(), /^Forged \[Lv40 \S/);
   assert.equal(await text('SmithyPanel/DetailPanel/CountText0'), '0/40');
 
   // A chest opens from the bag's prop popup.
@@ -102,6 +110,12 @@ test('the smithy, a chest and every forge, played in the page', async () => {
   await shot('stars-before');
   await node('StarPanel/StarButton').click();
   await page.waitForFunction(() => document.querySelector('[data-name="StarPanel"] > [data-name="StarButton"] > [data-name="Text"]')?.innerText.trim() === 'Re-roll star');
+  // The filled slot's mark is drawn, and each material's count sits centred under its tile.
+  assert.equal(await node('StarPanel/mStar2').locator('.img-layer').evaluate((e) => e.classList.contains('noart')), false);
+  const tile = await node('StarPanel/ScrollView/Viewport/Content/31').boundingBox();
+  const count = await node('StarPanel/ScrollView/Viewport/Content/31/CountText').boundingBox();
+  assert.ok(count.y >= tile.y + tile.height - 1, `count at ${count.y}, tile ends at ${tile.y + tile.height}`);
+  assert.ok(Math.abs(count.x + count.width / 2 - (tile.x + tile.width / 2)) <= 2, `count centred under its tile: ${JSON.stringify([tile, count])}`);
   await shot('stars-after');
   await node('BgButton').click({ position: { x: 10, y: 10 } });  // beside the panel
 

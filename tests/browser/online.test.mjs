@@ -1,5 +1,6 @@
-// The game against the real game server in headless Chromium: the loading notice, and a gift
-// code redeemed through the gift-code panel. Screenshots go to TH_TEST_OUTPUT.
+// The game against the real game server in headless Chromium: the loading notice, a gift code
+// redeemed through the gift-code panel, and the backup panel with the request overlay while a
+// server keeps the game waiting. Screenshots go to TH_TEST_OUTPUT.
 //
 // TH_GAME_BIN, TH_SERVER_BIN: the binaries; CHROMIUM_PATH: the browser (default: chromium on PATH).
 import { test, before, after } from 'node:test';
@@ -8,6 +9,7 @@ import { spawn, execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import net from 'node:net';
 import readline from 'node:readline';
 import { startGameAndBrowser } from './harness.mjs';
 
@@ -72,4 +74,61 @@ test('the notice at loading, then a gift code that works once', async () => {
   await node('CdkeyPanel/Button').click();
   await message.waitFor({ state: 'visible' });
   assert.match(await message.innerText(), /already been used/);
+});
+
+test('the backup panel, and the overlay that covers the screen while a request waits', async () => {
+  const message = node('MessagePanel/ScrollView/Viewport/Text');
+  const closeMessage = async () => {
+    await node('BgButton').click({ position: { x: 4, y: 4 } });
+    await node('MessagePanel').waitFor({ state: 'hidden' });
+  };
+  const fill = async (path, text) => {
+    const field = node(path).locator('input');
+    await field.fill(text);
+    await field.press('Enter');
+  };
+  await closeMessage();
+
+  // A server that takes the connection and never answers, set through the hidden address panel.
+  const silent = net.createServer(() => {});
+  await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+  try {
+    const tabs = ['', 'MainButton', 'RoleButton', 'PacketButton', 'MissionButton', 'OtherButton'];
+    for (const t of [1, 5, 2, 5, 1, 2, 1, 4, 5, 1]) await node('MenuPanel/Buttons/' + tabs[t]).click();
+    await node('IpPanel').waitFor({ state: 'visible' });
+    await fill('IpPanel/InputField', '127.0.0.1:' + silent.address().port);
+    await node('IpPanel/Button').click();
+    await message.waitFor({ state: 'visible' });
+    assert.match(await message.innerText(), /Success/);
+    await closeMessage();
+
+    await node('MenuPanel/Buttons/MainButton').click();
+    await node('MainPanel/MoreButton').click();
+    await node('SettingPanel/BackupButton').click();
+    await node('BackupPanel').waitFor({ state: 'visible' });
+    await fill('BackupPanel/AccountInputField', 'abcde');
+    await fill('BackupPanel/PasswordInputField', 'Secret99');
+    await fill('BackupPanel/ComfirmPasswordInputField', 'Secret99');
+    await page.screenshot({ path: join(outDir, 'online-backup.png') });
+    await node('BackupPanel/SignupButton').click();
+    await message.waitFor({ state: 'visible' });
+    assert.match(await message.innerText(), /at least 6 characters/);
+    await closeMessage();
+
+    await fill('BackupPanel/AccountInputField', 'player01');
+    await node('BackupPanel/SignupButton').click();
+    const overlay = node('HttpPanel');
+    await overlay.waitFor({ state: 'visible' });
+    // Dimmed over the whole screen, the menu bar included: a press anywhere lands on it.
+    const look = await overlay.evaluate((el) => {
+      const tab = document.querySelector('.root > [data-name="MenuPanel"] [data-name="MainButton"]').getBoundingClientRect();
+      const hit = document.elementFromPoint(tab.x + tab.width / 2, tab.y + tab.height / 2);
+      return { background: getComputedStyle(el).backgroundColor, covers: el.contains(hit) };
+    });
+    assert.notEqual(look.background, 'rgba(0, 0, 0, 0)');
+    assert.ok(look.covers, 'the menu bar lies under the overlay');
+    await page.screenshot({ path: join(outDir, 'online-waiting.png') });
+  } finally {
+    silent.close();
+  }
 });

@@ -60,6 +60,15 @@ test('a level-30 player runs a dungeon, climbs a floor, opens the chests and sco
   await node('DungeonPanel').waitFor({ state: 'visible' });
   const tickets = 'DungeonPanel/NormalScrollView/Normal/CountText';
   assert.equal(await text(tickets), 'x3');
+  // The pass count is seen as the panel opens, above the rows rather than under the last one.
+  const list = await node('DungeonPanel/NormalScrollView').boundingBox();
+  const pass = await node('DungeonPanel/NormalScrollView/Normal').boundingBox();
+  assert.ok(pass.y + pass.height <= list.y + list.height, 'the pass lies in the visible part of the list');
+  // The two tabs share the row as one segmented switch; the hard tab's lock face fills its tab.
+  const hardTab = await node('DungeonPanel/ToggleGroup/HardToggle').boundingBox();
+  const face = await node('DungeonPanel/ToggleGroup/HardToggle/Background').boundingBox();
+  assert.ok(Math.abs(face.width - hardTab.width) < 2 && Math.abs(face.height - hardTab.height) < 2,
+    'the lock face is the tab itself, not a square beside its label');
   await page.screenshot({ path: join(outDir, 'stages-dungeons.png') });
   await node('DungeonPanel/NormalScrollView/Viewport/Content/1/EnterButton').click();
   await fightToTheEnd();
@@ -68,6 +77,20 @@ test('a level-30 player runs a dungeon, climbs a floor, opens the chests and sco
   await page.screenshot({ path: join(outDir, 'stages-dungeon-fight.png') });
   await node('FightPanel/ExitButton').click();
   assert.equal(await text(tickets), 'x2');
+
+  // The repeat runs the two passes left; its count lines ("1/5") read light on the dark log.
+  await node('DungeonPanel/AutoToggle').click();
+  await node('DungeonPanel/NormalScrollView/Viewport/Content/1/EnterButton').click();
+  await fightToTheEnd();
+  const ofCount = await node('FightPanel/FightScrollView/Viewport/Content').evaluate((log) => {
+    const span = [...log.querySelectorAll('span')].find((s) => /^\/\d+$/.test(s.textContent));
+    return span && getComputedStyle(span).color;
+  });
+  assert.equal(ofCount, 'rgb(244, 234, 212)', 'the "/5" of the count line is drawn light');
+  await page.screenshot({ path: join(outDir, 'stages-dungeon-repeat.png') });
+  await node('FightPanel/ExitButton').click();
+  assert.equal(await text(tickets), 'x0');
+  await node('DungeonPanel/AutoToggle').click();
 
   // The tower: floor 1 climbed.
   await town();

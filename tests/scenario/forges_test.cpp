@@ -159,6 +159,21 @@ TEST_F(Forges, ChestsReserveOneRowEachAndToastOnlyOrangeTreasuresAmongMany) {
     EXPECT_EQ(G::P->S.mChest, opened + 11);
 }
 
+TEST_F(Forges, AChestColourWithoutTreasuresGivesAnItemOfItsFixedList) {
+    for (auto it = G::ItemInfos.begin(); it != G::ItemInfos.end();)
+        it = it->second.type == "t" && it->second.color == "w" ? G::ItemInfos.erase(it) : std::next(it);
+    Have(ITEMID::Chest1, 1);
+    Select(C().PacketGetItem(ITEMID::Chest1));
+    const int food = Owned(39);
+    R().ForceValue(0.9f);  // a treasure
+    R().ForceValue(0.0f);  // white, of which none is left
+    R().ForceRange(2);     // the fixed list's third entry
+    C().OpenChest(1);
+    EXPECT_FALSE(R().HasForced());
+    EXPECT_EQ(Owned(ITEMID::Chest1), 0);
+    EXPECT_EQ(Owned(39), food + 1);
+}
+
 TEST_F(Forges, GoldBagsShareOneDrawAndThePotionStopsAtTheCap) {
     Have(ITEMID::GoldBag, 60);
     Select(C().PacketGetItem(ITEMID::GoldBag));

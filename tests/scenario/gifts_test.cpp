@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "engine/components.h"
@@ -15,8 +18,10 @@
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
+#include "tests/scenario/fake_server.h"
 #include "tests/support/game_fixture.h"
 
+using gametest::FakeServer;
 using gametest::Game;
 
 namespace {
@@ -27,6 +32,8 @@ const std::string kRechargeGift = "ShopPanel/GiftScrollView/Viewport/Content/";
 const std::string kLevelGift = "LevelGiftPanel/ScrollView/Viewport/Content/";
 const std::string kWeapons = "ManualPanel/WeaponScrollView/Viewport/Content/";
 const std::string kManualGift = "ManualPanel/GiftScrollView/Viewport/Content/";
+const std::string kMessage = "MessagePanel/ScrollView/Viewport/Text";
+const std::string kRechargeTab = "ShopPanel/ToggleGroup/RechargeToggle";
 
 // Item 231 of the item table: a white sword.
 constexpr int kWhiteSword = 231;
@@ -106,6 +113,20 @@ TEST_F(Gifts, EquipmentOfferWithAFullBagIsRefusedBeforePaying) {
     EXPECT_EQ(s.mGold, 1000);
     EXPECT_EQ(s.mShopCount, 0);
     EXPECT_NE(game.Find(kHide + "137"), nullptr);
+}
+
+TEST_F(Gifts, AnEquipmentOfferNamesItselfAfterAPropWasShown) {
+    OpenShop();
+    ASSERT_EQ(game.Toggle(kProp + "1", true), "");
+    EXPECT_NE(game.Text("ShopPanel/DetailPanel/PropDetailText"), "");
+    Refill({36, 36, 36, 36, 36}, true);  // shop row 137: a treasure, 100 diamonds
+    ASSERT_EQ(game.Toggle("ShopPanel/ToggleGroup/HideToggle", true), "");
+    ASSERT_EQ(game.Toggle(kHide + "137", true), "");
+    const ItemInfo& treasure = G::ItemInfos.at(G::ShopInfos.at(137).itemId);
+    EXPECT_EQ(game.Text("ShopPanel/DetailPanel/NameText"),
+              G::T->colorInfos.at(treasure.color).colorStr + treasure.name + "</color>");
+    EXPECT_EQ(game.Text("ShopPanel/DetailPanel/PropDetailText"), "");
+    EXPECT_EQ(game.Text("ShopPanel/DetailPanel/GoldText"), "100");
 }
 
 TEST_F(Gifts, HiddenMerchantRefillsWithNewIdsOnlyAndSellsEachOfferOnce) {
@@ -229,6 +250,37 @@ TEST_F(Gifts, LevelGiftOneClaimedAtLevelThree) {
     EXPECT_EQ(game.Find(kLevelGift + "1"), nullptr);
 }
 
+TEST_F(Gifts, LevelGiftsAlreadyReachedShowTheirButtonsAtTheNextStart) {
+    G::P->S.mLevel = 5;
+    G::D->SaveTables();
+    game.Restart();
+    for (int id : {1, 2, 3}) EXPECT_TRUE(game.Active(kLevelGift + IntToText(id) + "/Button")) << id;
+    EXPECT_FALSE(game.Active(kLevelGift + "4/Button"));  // level 6
+    EXPECT_TRUE(game.Active("MainPanel/LevelGiftButton/MarkRed"));
+}
+
+TEST_F(Gifts, RechargeGiftWithAFullBagStaysOpenAndPaysNothing) {
+    auto& s = G::P->S;
+    OpenShop();
+    C().GainGoldAd(300);
+    FillBag(C());
+    const int gold = s.mGold, stones = BagCount(52);
+    int equipmentGift = 0;  // the first gift whose item takes a bag row
+    for (const auto& [id, gift] : G::T->giftInfos)
+        if (gift.goldPay <= 300 && G::ItemInfos.at(gift.artifactId).type != "p") {
+            equipmentGift = id;
+            break;
+        }
+    ASSERT_GT(equipmentGift, 0);
+    ASSERT_EQ(game.Toggle("ShopPanel/ToggleGroup/GiftToggle", true), "");
+    ASSERT_EQ(game.Press(kRechargeGift + IntToText(equipmentGift) + "/Button"), "");
+    EXPECT_EQ(game.Toasts().back(), "beibaoyimanwufa");
+    EXPECT_FALSE(G::D->IsGiftDone(equipmentGift));
+    EXPECT_EQ(s.mGold, gold);
+    EXPECT_EQ(BagCount(52), stones);
+    EXPECT_TRUE(game.Active(kRechargeGift + IntToText(equipmentGift) + "/Button"));
+}
+
 TEST_F(Gifts, EquipmentLevelGiftWithAFullBagStaysOpen) {
     G::P->S.mLevel = 3;
     C().UpdateLevelGiftPanel();
@@ -301,4 +353,109 @@ TEST_F(Gifts, RedItemPaysSixty) {
     C().OnClickManualPointButton(red, nullptr);
     EXPECT_EQ(game.Toasts().back(), "yijinlinquguo");
     EXPECT_EQ(G::P->S.mGold, gold + 60);
+}
+
+namespace {
+
+// An advertising service with a video always ready, watched to its reward at once.
+class ReadyVideo : public AdManager::Service {
+public:
+    void Fetch() override {}
+    bool Ready() override { return true; }
+    void Show(std::function<void()> rewarded) override { rewarded(); }
+    void Dispose() override {}
+};
+
+int RequestsOf(const FakeServer& server, int code) {
+    int n = 0;
+    for (const auto& r : server.Requests())
+        if (r.is_object() && r.value("code", 0) == code) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(Gifts, TheShopsVideoButtonPaysOnlyWhenAVideoIsThere) {
+    OpenShop();
+    const int gold = G::P->S.mGold;
+    ASSERT_EQ(game.Press("ShopPanel/VideoButton"), "");
+    EXPECT_EQ(game.Text(kMessage), "zanshimeiyoushipin");
+    EXPECT_EQ(G::P->S.mGold, gold);
+
+    C().am.SetService(std::make_shared<ReadyVideo>());
+    C().ADStart();
+    ASSERT_EQ(game.Press("ShopPanel/VideoButton"), "");
+    EXPECT_EQ(G::P->S.mGold, gold + 1);
+    EXPECT_EQ(G::P->S.mGoldAd, 1);
+    EXPECT_EQ(game.Text(kMessage).rfind("shipin zhuanshix1\n", 0), 0u) << game.Text(kMessage);
+}
+
+TEST_F(Gifts, WithoutAServerTheRechargeTabSaysNetworkError) {
+    OpenShop();
+    ASSERT_TRUE(game.Shown(kRechargeTab));  // above level 10
+    C().ShowMessage("");
+    ASSERT_EQ(game.Toggle(kRechargeTab, true), "");
+    EXPECT_TRUE(game.Active("ShopPanel/RechargeScrollView"));
+    game.Settle();
+    game.Frame();
+    EXPECT_EQ(game.Text(kMessage), "Network Error");
+    EXPECT_FALSE(game.Shown("HttpPanel"));
+}
+
+TEST(ShopRecharge, TheRechargeTabAsksForOrdersEachTimeItOpensAndACreditArrivesOnce) {
+    FakeServer server;
+    server.Reply({200, ""});
+    server.PointGameAtIt();
+    Game game;
+    game.StartAndLoad();
+    G::P->S.mLevel = 50;
+    ASSERT_EQ(game.Press("MenuPanel/Buttons/MainButton"), "");
+    ASSERT_EQ(game.Press("MainPanel/ShopButton"), "");
+    const CharacterSave before = G::P->S;
+    nlohmann::ordered_json answer = {{"uid", before.mUID}, {"result", ""},      {"code", Code::CheckPay},
+                                     {"sale", 1},          {"saleInfo", "Double diamonds today"},
+                                     {"exist", 1},         {"orderId", "ORD-7"}, {"gameGold", 120},
+                                     {"gameGoldExt", 12}};
+    server.Reply({200, server.Seal(answer)});
+
+    for (int opened = 1; opened <= 2; ++opened) {
+        ASSERT_EQ(game.Toggle(kRechargeTab, true), "");
+        game.Settle();
+        game.Frame();
+        EXPECT_EQ(RequestsOf(server, Code::CheckPay), opened);
+        // Credited the first time only; the second answer names an order already paid.
+        EXPECT_EQ(G::P->S.mGoldPay, before.mGoldPay + 120);
+        EXPECT_EQ(G::P->S.mGold, before.mGold + 132);
+        EXPECT_EQ(game.Text("ShopPanel/RechargeScrollView/Viewport/Content/Sale/Text"), "Double diamonds today");
+        ASSERT_EQ(game.Toggle("ShopPanel/ToggleGroup/PropToggle", true), "");
+    }
+    // 120 purchased diamonds open recharge gift 1.
+    EXPECT_TRUE(game.Active(kRechargeGift + "1/Button"));
+
+    // Without a sale the line names the recharge.
+    answer["sale"] = 0;
+    answer["exist"] = 0;
+    server.Reply({200, server.Seal(answer)});
+    ASSERT_EQ(game.Toggle(kRechargeTab, true), "");
+    game.Settle();
+    game.Frame();
+    EXPECT_EQ(game.Text("ShopPanel/RechargeScrollView/Viewport/Content/Sale/Text"), "ChongZhi");
+}
+
+// The browser test's player: level 12 (the recharge tab shows), diamonds to spend and two swords
+// collected but not yet claimed. Written through the real store when TH_GIFTS_SAVE_OUT names a folder.
+TEST(GiftsBrowser, WritesTheBrowserTestPlayer) {
+    const char* out = std::getenv("TH_GIFTS_SAVE_OUT");
+    if (!out || !*out) GTEST_SKIP() << "TH_GIFTS_SAVE_OUT is not set";
+    Game game;
+    game.StartAndLoad();
+    auto& s = G::P->S;
+    s.mLevel = 12;
+    s.mGold = 3000;
+    for (int id : {kWhiteSword, kWhiteSword + 1}) game.Controller().PacketAddItem(game.Controller().CreateItem(id, 1, 0, "n"));
+    G::D->SaveTables();
+    game.App().Shutdown();
+    std::filesystem::create_directories(out);
+    std::filesystem::copy(game.DataDir(), out,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }

@@ -1,5 +1,5 @@
-// Purchases on the loaded game: the one credit of paid diamonds, the host's failure callback and
-// the shop's recharge buttons.
+// Purchases on the loaded game: the one credit of paid diamonds, the host's failure callback,
+// the shop's recharge buttons and the recharge tab's order check.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,8 +9,10 @@
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
+#include "tests/scenario/fake_server.h"
 #include "tests/support/game_fixture.h"
 
+using gametest::FakeServer;
 using gametest::Game;
 
 namespace {
@@ -82,4 +84,41 @@ TEST(OnlinePurchases, HostFailuresAndTheRechargeButtons) {
     const int gold = G::P->S.mGold;
     c.AppPay(3);  // no store on this platform: nothing, and nothing free
     EXPECT_EQ(G::P->S.mGold, gold);
+}
+
+// Opening the recharge tab asks for waiting orders; the answer's sale text heads the packs.
+TEST(OnlinePurchases, TheRechargeTabShowsTheSaleTextOfTheOrderCheck) {
+    FakeServer fake;
+    fake.Reply({200, ""});
+    fake.PointGameAtIt();
+    Game game;
+    game.StartAndLoad();
+    GameControllerCore& c = game.Controller();
+    G::P->S.mLevel = 11;  // the recharge tab shows above level 10
+    const std::string sale = "ShopPanel/RechargeScrollView/Viewport/Content/Sale/Text";
+    const struct {
+        int sale;
+        const char* saleInfo;
+        const char* shown;
+    } cases[] = {{1, "Double diamonds today", "Double diamonds today"}, {0, "Double diamonds today", "ChongZhi"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.sale);
+        fake.Reply({200, fake.Seal(nlohmann::ordered_json{{"uid", G::P->S.mUID},
+                                                          {"result", ""},
+                                                          {"code", 4},
+                                                          {"sale", k.sale},
+                                                          {"saleInfo", k.saleInfo},
+                                                          {"exist", 0},
+                                                          {"orderId", ""},
+                                                          {"gameGold", 0},
+                                                          {"gameGoldExt", 0}})});
+        c.OpenOnePanel(c.shopPanel);
+        ASSERT_EQ(game.Toggle("ShopPanel/ToggleGroup/PropToggle", true), "");
+        ASSERT_EQ(game.Toggle("ShopPanel/ToggleGroup/RechargeToggle", true), "");
+        game.Settle();
+        game.Frame();
+        EXPECT_TRUE(game.Shown(sale));
+        EXPECT_EQ(game.Text(sale), k.shown);
+    }
+    EXPECT_EQ(fake.Requests().size(), 3u) << "the notice and one order check per opening";
 }

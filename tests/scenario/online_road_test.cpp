@@ -318,6 +318,8 @@ TEST(OnlinePanels, LocalRefusalsSendNothing) {
     const Case cases[] = {
         {"SignupButton", "", "abc123", "abc123", "bunengweikong"},
         {"SignupButton", "abcde", "abc123", "abc123", "zhanghaochangdubuzu"},
+        {"SignupButton", "赵云子龙", "abc123", "abc123", "zhanghaochangdubuzu"},  // 4 characters, 12 bytes
+        {"SignupButton", "常山赵子龙也", "abc123", "abc123", nullptr},
         {"SignupButton", "abcdef", "abc 123", "abc 123", "mimazhineng"},
         {"SignupButton", "abcdef", "abc_123", "abc_123", "mimazhineng"},
         {"SignupButton", "abcdef", "abc123", "abc124", "mimabuyizhi"},

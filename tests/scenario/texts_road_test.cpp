@@ -5,6 +5,10 @@
 #include <string>
 
 #include "engine/localizer.h"
+#include "game/data/game_table.h"
+#include "game/data/numbers.h"
+#include "game/model/character.h"
+#include "game/shell/game_controller.h"
 #include "tests/support/game_fixture.h"
 
 namespace {
@@ -27,6 +31,38 @@ TEST_P(TextsRoad, NoTextIsMissingOnTheMainRoad) {
     std::string list;
     for (const auto& k : missing) list += " " + k;
     EXPECT_TRUE(missing.empty()) << "keys without a text in " << GetParam() << ":" << list;
+}
+
+// Texts joined from several keys read as words in English and stay unspaced in Chinese.
+TEST_P(TextsRoad, JoinedTextsAreSpacedOnlyWhereTheLanguageSpacesWords) {
+    gametest::Game game({.deviceLanguage = GetParam(), .keysAsTexts = false});
+    game.StartAndLoad();
+    GameController& c = game.Controller();
+    const bool en = std::string(GetParam()) == "en";
+    const std::string gap = en ? " " : "";
+
+    // A sword offered to the first hero, who fights with another weapon type.
+    const HeroInfo& hero = G::HeroInfos.at(G::P->S.mHero);
+    int swordId = 0;
+    for (const auto& [id, info] : G::ItemInfos)
+        if (info.type == "w" && info.wType != hero.wType && info.level <= G::P->S.mLevel) {
+            swordId = id;
+            break;
+        }
+    ASSERT_NE(swordId, 0);
+    auto sword = c.CreateItem(swordId, 1, 1, "b");
+    c.PacketAddItem(sword);
+    ASSERT_EQ(game.Press("MenuPanel/Buttons/PacketButton"), "");
+    ASSERT_EQ(game.Toggle("PacketPanel/EquipmentScrollView/Viewport/Content/" + IntToText(sword->mId), true), "");
+    ASSERT_EQ(game.Press("EDetailPanel/Buttons/EquipButton"), "");
+    const std::string refusal = hero.name + gap + L("ShiYong") + gap + G::T->wTypeInfos.at(hero.wType).name;
+    EXPECT_EQ(game.Toasts().back(), GameController::Red(refusal));
+    if (en) {
+        EXPECT_EQ(refusal.find("  "), std::string::npos);
+    }
+
+    // A count followed by its unit.
+    EXPECT_EQ(game.Text("ShopPanel/VipScrollView/GoldPayText"), L("leijichongzhi") + ": 0" + gap + L("zhuanshi"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TextsRoad, ::testing::Values("en", "zh"));

@@ -100,6 +100,12 @@ TEST_F(ServerRules, BadInputIsRefusedInTheRequestsLanguage) {
 
 TEST_F(ServerRules, AccountsBackupsAndWrongPasswords) {
     EXPECT_EQ(Result(Ask(5, {{"account", "short"}, {"password", "abc123"}})), "The account needs 6 to 64 characters.");
+    EXPECT_EQ(Result(Ask(5, {{"account", "赵云子龙"}, {"password", "abc123"}})), "The account needs 6 to 64 characters.");
+    std::string longName;  // 64 characters of three bytes each
+    for (int i = 0; i < 32; ++i) longName += "赵云";
+    EXPECT_EQ(Result(Ask(5, {{"account", longName}, {"password", "abc123"}})), "");
+    EXPECT_EQ(Result(Ask(5, {{"account", longName + "云"}, {"password", "abc123"}})),
+              "The account needs 6 to 64 characters.");
     EXPECT_EQ(Result(Ask(5, {{"account", "player01"}, {"password", "abc_123"}})),
               "The password may hold only letters and digits (at most 128).");
     EXPECT_EQ(Result(Ask(5, {{"account", "player01"}, {"password", "abc123"}})), "");
