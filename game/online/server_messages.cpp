@@ -186,6 +186,9 @@ bool OnRestore(GameControllerCore& gc, Fields& f) {
         eng::Log("restore refused: " + why);
         return false;
     }
+    // Nothing may save the old progress over the restored files before the reload: what else is
+    // under way (a fight, another answer) stops now, as the reload would stop it.
+    gc.app.GetRoutines().StopAll();
     gc.app.RequestReload();
     gc.ShowMessage(L("chengong"));
     return true;
