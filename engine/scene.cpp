@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "engine/log.h"
@@ -296,8 +297,10 @@ Node* Scene::Instantiate(const Node& tmpl, Node* parent) {
     // Toggles of the copy join the copy's own groups; a group outside the template is kept.
     for (auto& [src, dst] : map) {
         for (size_t i = 0; i < src->components_.size(); ++i) {
-            auto* st = dynamic_cast<Toggle*>(src->components_[i].get());
-            if (!st || !st->group_) continue;
+            const Component& c = *src->components_[i];
+            if (typeid(c) != typeid(Toggle)) continue;  // Toggle is final: cheaper than a cast
+            auto* st = static_cast<Toggle*>(src->components_[i].get());
+            if (!st->group_) continue;
             Toggle* dt = nullptr;
             // Components were cloned in order, skipping removed ones.
             size_t k = 0;
@@ -336,6 +339,8 @@ NodeRef Scene::CloneTree(const Node& src, Node* newParent, bool detached,
     n->anchorMax = src.anchorMax;
     n->parent_ = newParent;
     map.emplace_back(&src, n.get());
+    n->components_.reserve(src.components_.size());
+    n->children_.reserve(src.children_.size());
     for (const auto& c : src.components_) {
         if (c->removed_) continue;
         auto cc = c->Clone();
