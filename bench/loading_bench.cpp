@@ -39,6 +39,14 @@ struct PlayedFolder {
     PlayedFolder(const PlayedFolder&) = delete;
     PlayedFolder& operator=(const PlayedFolder&) = delete;
 
+    // Tears a game down, untimed. The allocator merges the old game's freed small blocks at the
+    // next large request, which would land in the next start (a new process has none to merge):
+    // one large request here does it now, and the memory stays with the process.
+    static void TearDown(std::unique_ptr<eng::App>& app) {
+        app.reset();
+        benchmark::DoNotOptimize(std::make_unique<char[]>(64 * 1024).get());
+    }
+
     std::unique_ptr<eng::App> StartAndLoad() const {
         auto app = bench::StartGame(dir);
         bench::RunLoading(*app);
@@ -60,7 +68,7 @@ void BM_StartUpAndLoading(benchmark::State& state) {
     for (auto _ : state) {
         auto app = folder.StartAndLoad();
         state.PauseTiming();
-        app.reset();
+        PlayedFolder::TearDown(app);
         state.ResumeTiming();
     }
 }
@@ -72,7 +80,7 @@ bench::GoalRegistration loadingGoal{{"start-up and loading / LoadJsons", "x (med
                                          std::unique_ptr<eng::App> app;
                                          return bench::PairedRatio(
                                              rounds, [&] { app = folder.StartAndLoad(); },
-                                             [&] { folder.PlainLoadJsons(); }, [&] { app.reset(); });
+                                             [&] { folder.PlainLoadJsons(); }, [&] { PlayedFolder::TearDown(app); });
                                      }}};
 
 }  // namespace

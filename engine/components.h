@@ -100,7 +100,7 @@ private:
     std::vector<MethodBinding> bindings_;
 };
 
-class Toggle : public Component {
+class Toggle final : public Component {
 public:
     ~Toggle() override;
     std::string_view Kind() const override { return "toggle"; }

@@ -26,6 +26,7 @@ void Localizer::Load(const std::filesystem::path& langDir) {
     dirs_.clear();
     texts_.clear();
     current_ = 0;
+    currentTexts_ = nullptr;
     struct Found {
         int order;
         Language lang;
@@ -61,6 +62,110 @@ void Localizer::Load(const std::filesystem::path& langDir) {
     if (languages_.empty()) throw std::runtime_error("no language under " + langDir.string());
 }
 
+namespace {
+uint32_t HashKey(std::string_view s) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+// Reads one file of texts (a flat object of key -> text) straight into a language's table.
+template <class Table>
+struct TextFileReader {
+    using Json = nlohmann::json;
+    TextFileReader(Table& t, uint32_t s) : texts(t), source(s) {}
+    Table& texts;
+    uint32_t source;
+    int depth = 0;
+    std::string lastKey;
+    std::string error;  // empty: the parser's own error
+    bool duplicate = false;
+
+    bool NotText() {
+        error = depth == 0 ? "not an object of texts" : "text of '" + lastKey + "' is not a string";
+        return false;
+    }
+    bool null() { return NotText(); }
+    bool boolean(bool) { return NotText(); }
+    bool number_integer(Json::number_integer_t) { return NotText(); }
+    bool number_unsigned(Json::number_unsigned_t) { return NotText(); }
+    bool number_float(Json::number_float_t, const std::string&) { return NotText(); }
+    bool binary(Json::binary_t&) { return NotText(); }
+    bool start_array(size_t) { return NotText(); }
+    bool end_array() { return true; }
+    bool start_object(size_t) {
+        if (depth != 0) return NotText();
+        ++depth;
+        return true;
+    }
+    bool end_object() { return true; }
+    bool key(std::string& k) {
+        lastKey.assign(k);
+        return true;
+    }
+    bool string(std::string& v) {
+        if (depth == 0) return NotText();
+        if (!texts.Put(lastKey, v, source)) {
+            duplicate = true;
+            return false;
+        }
+        return true;
+    }
+    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& e) {
+        error = e.what();
+        return false;
+    }
+};
+}  // namespace
+
+uint32_t Localizer::Texts::Append(std::string_view s) {
+    if (bytes_.size() + s.size() > UINT32_MAX) throw std::runtime_error("texts too large");
+    const auto at = static_cast<uint32_t>(bytes_.size());
+    bytes_.append(s);
+    return at;
+}
+
+void Localizer::Texts::Grow() {
+    index_.assign(index_.empty() ? 1024 : index_.size() * 2, 0);
+    const size_t mask = index_.size() - 1;
+    for (size_t e = 0; e < entries_.size(); ++e) {
+        size_t i = entries_[e].hash & mask;
+        while (index_[i] != 0) i = (i + 1) & mask;
+        index_[i] = static_cast<uint32_t>(e + 1);
+    }
+}
+
+bool Localizer::Texts::Put(std::string_view key, std::string_view text, uint32_t source) {
+    if ((entries_.size() + 1) * 2 > index_.size()) Grow();
+    const uint32_t h = HashKey(key);
+    const size_t mask = index_.size() - 1;
+    size_t i = h & mask;
+    for (; index_[i] != 0; i = (i + 1) & mask) {
+        Entry& e = entries_[index_[i] - 1];
+        if (e.hash != h || View(e.keyAt, e.keySize) != key) continue;
+        if (e.source != source) return false;
+        e.textAt = Append(text);
+        e.textSize = static_cast<uint32_t>(text.size());
+        return true;
+    }
+    const uint32_t keyAt = Append(key);
+    const uint32_t textAt = Append(text);
+    entries_.push_back({h, keyAt, static_cast<uint32_t>(key.size()), textAt, static_cast<uint32_t>(text.size()), source});
+    index_[i] = static_cast<uint32_t>(entries_.size());
+    return true;
+}
+
+std::optional<std::string_view> Localizer::Texts::Find(std::string_view key) const {
+    if (index_.empty()) return std::nullopt;
+    const uint32_t h = HashKey(key);
+    const size_t mask = index_.size() - 1;
+    for (size_t i = h & mask; index_[i] != 0; i = (i + 1) & mask) {
+        const Entry& e = entries_[index_[i] - 1];
+        if (e.hash == h && View(e.keyAt, e.keySize) == key) return View(e.textAt, e.textSize);
+    }
+    return std::nullopt;
+}
+
 const Localizer::Texts& Localizer::TextsOf(const Language& lang) const {
     if (auto it = texts_.find(lang.code); it != texts_.end()) return it->second;
     const auto& dir = dirs_[static_cast<size_t>(&lang - languages_.data())];
@@ -69,32 +174,42 @@ const Localizer::Texts& Localizer::TextsOf(const Language& lang) const {
     for (const auto& f : std::filesystem::directory_iterator(dir))
         if (f.path().extension() == ".json" && f.path().filename() != "language.json") files.push_back(f.path());
     std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
-        nlohmann::json j = ReadJson(f);
-        if (!j.is_object()) throw std::runtime_error(f.string() + ": not an object of texts");
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            if (!it.value().is_string())
-                throw std::runtime_error(f.string() + ": text of '" + it.key() + "' is not a string");
-            if (!texts.emplace(it.key(), std::move(it.value().get_ref<std::string&>())).second)
-                throw std::runtime_error(f.string() + ": key '" + it.key() + "' given twice in " + lang.code);
+    for (uint32_t n = 0; n < files.size(); ++n) {
+        const auto& f = files[n];
+        auto bytes = ReadWholeFile(f);
+        if (!bytes) throw std::runtime_error("cannot read " + f.string());
+        TextFileReader<Texts> reader(texts, n);
+        if (!nlohmann::json::sax_parse(bytes->begin(), bytes->end(), &reader)) {
+            if (reader.duplicate)
+                throw std::runtime_error(f.string() + ": key '" + reader.lastKey + "' given twice in " + lang.code);
+            throw std::runtime_error(f.string() + ": " + reader.error);
         }
     }
     return texts_.emplace(lang.code, std::move(texts)).first->second;
 }
 
+const Localizer::Texts& Localizer::CurrentTexts() const {
+    if (!currentTexts_) currentTexts_ = &TextsOf(Current());
+    return *currentTexts_;
+}
+
 std::string Localizer::Text(std::string_view key) const {
-    if (keysAsTexts_) return std::string(key);
-    const auto& texts = TextsOf(Current());
-    auto it = texts.find(key);
-    if (it != texts.end()) return it->second;
+    std::string out;
+    TextTo(key, out);
+    return out;
+}
+
+void Localizer::TextTo(std::string_view key, std::string& out) const {
+    if (keysAsTexts_) return void(out.assign(key));
+    const auto& texts = CurrentTexts();
+    if (auto text = texts.Find(key)) return void(out.assign(*text));
     if (asked_.find(key) == asked_.end()) asked_.emplace(key);
-    return std::string();
+    out.clear();
 }
 
 bool Localizer::Has(std::string_view key) const {
     if (keysAsTexts_) return true;
-    const auto& texts = TextsOf(Current());
-    return texts.find(key) != texts.end();
+    return CurrentTexts().Find(key).has_value();
 }
 
 bool Localizer::IsSupported(std::string_view code) const {
@@ -130,20 +245,19 @@ const Language& Localizer::Current() const {
 void Localizer::SwitchTo(std::string_view code) {
     for (size_t i = 0; i < languages_.size(); ++i)
         if (languages_[i].code == code) {
-            TextsOf(languages_[i]);  // a broken file shows here, not in the middle of a frame
+            currentTexts_ = &TextsOf(languages_[i]);  // a broken file shows here, not in a frame
             current_ = i;
         }
 }
 
 std::vector<std::string> Localizer::MissingKeys() const {
     for (const auto& l : languages_) TextsOf(l);
-    std::set<std::string> all;
-    for (const auto& [code, texts] : texts_)
-        for (const auto& [k, v] : texts) all.insert(k);
+    std::set<std::string, std::less<>> all;
+    for (const auto& [code, texts] : texts_) texts.ForEachKey([&](std::string_view k) { all.emplace(k); });
     std::vector<std::string> out;
     for (const auto& [code, texts] : texts_)
         for (const auto& k : all)
-            if (texts.find(k) == texts.end()) out.push_back(code + ": " + k);
+            if (!texts.Find(k)) out.push_back(code + ": " + k);
     return out;
 }
 

@@ -7,12 +7,12 @@
 // and every other *.json file in that folder is a flat object of key -> text. A key given twice
 // within one language is an error. Languages are offered in ascending "order".
 #include <filesystem>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace eng {
@@ -33,6 +33,8 @@ public:
     // The text of a key in the current language; empty when the key has no text.
     // In keys-as-texts mode (tests) every key is its own text.
     std::string Text(std::string_view key) const;
+    // The same text written into `out` (no copy of the key, `out` keeps its buffer).
+    void TextTo(std::string_view key, std::string& out) const;
     bool Has(std::string_view key) const;
 
     const std::vector<Language>& Supported() const { return languages_; }
@@ -61,18 +63,39 @@ public:
     const std::set<std::string, std::less<>>& AskedWithoutText() const { return asked_; }
 
 private:
-    struct KeyHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    // The texts of one language: keys and texts in one buffer, found through an open-addressed
+    // index (a lookup touches two small arrays instead of scattered nodes).
+    class Texts {
+    public:
+        // Adds a text. A key given again by the same source (file) takes the later text, as a
+        // JSON object does; given by another source it is refused (false).
+        bool Put(std::string_view key, std::string_view text, uint32_t source);
+        std::optional<std::string_view> Find(std::string_view key) const;
+        template <class F>
+        void ForEachKey(F f) const {
+            for (const auto& e : entries_) f(View(e.keyAt, e.keySize));
+        }
+
+    private:
+        struct Entry {
+            uint32_t hash, keyAt, keySize, textAt, textSize, source;
+        };
+        std::string_view View(uint32_t at, uint32_t size) const { return std::string_view(bytes_).substr(at, size); }
+        uint32_t Append(std::string_view s);
+        void Grow();
+        std::string bytes_;
+        std::vector<Entry> entries_;
+        std::vector<uint32_t> index_;  // entry + 1, or 0 for a free slot; size a power of two
     };
-    using Texts = std::unordered_map<std::string, std::string, KeyHash, std::equal_to<>>;
     // The texts of a language, read on first use.
     const Texts& TextsOf(const Language& lang) const;
+    const Texts& CurrentTexts() const;
 
     std::vector<Language> languages_;
     std::vector<std::filesystem::path> dirs_;  // per language, its folder
     mutable std::map<std::string, Texts, std::less<>> texts_;
     size_t current_ = 0;
+    mutable const Texts* currentTexts_ = nullptr;  // the current language's, once read
     bool keysAsTexts_ = false;
     std::string deviceOverride_;
     mutable std::set<std::string, std::less<>> asked_;

@@ -30,21 +30,20 @@ std::optional<std::vector<uint8_t>> Resources::Bytes(std::string_view path) cons
     return std::vector<uint8_t>(t->begin(), t->end());
 }
 
-std::optional<std::string> Resources::FindWithExtension(std::string_view path,
-                                                        std::initializer_list<const char*> exts) const {
+const char* Resources::FoundExtension(std::string_view path, std::initializer_list<const char*> exts) const {
     // An extension only lengthens the last name of the path, so the folder part alone decides
     // whether the path is refused, and one listing of that folder answers for every extension.
     const size_t slash = path.rfind('/');
     const std::string_view folderPart = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
     const Folder& folder = FolderOf(folderPart);
-    if (!folder.allowed) return std::nullopt;
+    if (!folder.allowed) return nullptr;
     const std::string_view stem = path.substr(folderPart.size());
-    std::string name;
+    std::string& name = nameBuffer_;
     for (const char* e : exts) {
         name.assign(stem).append(e);
-        if (folder.files.contains(name)) return std::string(path) + e;
+        if (folder.files.contains(name)) return e;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 const Resources::Folder& Resources::FolderOf(std::string_view folderPart) const {
@@ -65,11 +64,11 @@ const Resources::Folder& Resources::FolderOf(std::string_view folderPart) const 
 }
 
 Sprite Resources::LoadSprite(std::string_view path) const {
-    return {std::string(path), FindWithExtension(path, {".png", ".webp", ".jpg", ".svg"}).has_value()};
+    return {std::string(path), FoundExtension(path, {".png", ".webp", ".jpg", ".svg"}) != nullptr};
 }
 
 AudioClip Resources::LoadClip(std::string_view path) const {
-    return {std::string(path), FindWithExtension(path, {".ogg", ".mp3", ".wav"}).has_value()};
+    return {std::string(path), FoundExtension(path, {".ogg", ".mp3", ".wav"}) != nullptr};
 }
 
 }  // namespace eng

@@ -33,8 +33,8 @@ public:
     std::filesystem::path Resolve(std::string_view path) const;
 
 private:
-    std::optional<std::string> FindWithExtension(std::string_view path,
-                                                 std::initializer_list<const char*> exts) const;
+    // The first extension that names a file of the path's folder, or null.
+    const char* FoundExtension(std::string_view path, std::initializer_list<const char*> exts) const;
     // The regular files of one assets folder by name, listed once: the assets do not change
     // while the game runs, and a panel of a hundred pictures would otherwise ask the disk for
     // each extension of each one. Keyed by the folder part of a resource path ("Sprites/Heros/").
@@ -45,6 +45,7 @@ private:
     const Folder& FolderOf(std::string_view folderPart) const;
     std::filesystem::path dir_;
     mutable std::map<std::string, Folder, std::less<>> folders_;
+    mutable std::string nameBuffer_;  // a file name being tried
 };
 
 }  // namespace eng

@@ -1,6 +1,7 @@
 #include "engine/scene.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <unordered_set>
 
 #include "engine/log.h"
@@ -64,7 +65,7 @@ void Node::SetActive(bool active) {
     if (id_ == 0) return;
     dirtyActive_ = true;
     scene_->MarkDirty(this);
-    if (active) scene_->NoteActivation();
+    if (active) scene_->NoteActivation(this);
 }
 
 bool Node::ActiveInHierarchy() const {
@@ -124,7 +125,7 @@ Component* Node::AddComponent(std::unique_ptr<Component> c) {
     raw->node_ = this;
     components_.push_back(std::move(c));
     raw->OnAttached();
-    if (id_ != 0 && NeedsStart(raw)) scene_->pendingStarts_.push_back({weak_from_this(), raw});
+    if (id_ != 0 && NeedsStart(raw)) scene_->QueueStart(this, raw);
     if (id_ != 0) {
         MarkChanged(raw->WireMask());
     }
@@ -154,9 +155,11 @@ void Node::SetParent(Node* parent) {
     sib.erase(std::find(sib.begin(), sib.end(), self));
     if (id_ != 0 && addedBatch_ != scene_->batch_)
         scene_->events_.push_back({Scene::Event::kRemove, id_, {}});
+    for (Node* p = parent_; p; p = p->parent_) p->waitingBelow_ -= waitingBelow_;
     parent_ = nullptr;
     scene_->Attach(self, parent);
-    scene_->NoteActivation();  // the new parent may be active where the old one was not
+    for (Node* p = parent_; p; p = p->parent_) p->waitingBelow_ += waitingBelow_;
+    scene_->NoteActivation(this);  // the new parent may be active where the old one was not
 }
 
 void Node::Destroy() {
@@ -198,7 +201,7 @@ Scene::~Scene() {
         n->scene_ = nullptr;
     }
     pendingStarts_.clear();
-    waitingStarts_.clear();
+    activated_.clear();
 }
 
 NodeRef Scene::NewNode(std::string name, bool detached) {
@@ -228,8 +231,21 @@ void Scene::MarkDirty(Node* n) {
 
 void Scene::QueueStarts(Node* n) {
     for (const auto& c : n->components_)
-        if (!c->started_ && !c->removed_ && NeedsStart(c.get())) pendingStarts_.push_back({n->weak_from_this(), c.get()});
+        if (!c->started_ && !c->removed_ && NeedsStart(c.get())) QueueStart(n, c.get());
     for (const auto& ch : n->children_) QueueStarts(ch.get());
+}
+
+void Scene::QueueStart(Node* n, Component* c) { pendingStarts_.push_back({n->weak_from_this(), c, nextStartSeq_++}); }
+
+void Scene::AddWaiting(Node* n, int delta) {
+    n->waitingHere_ += delta;
+    for (Node* p = n; p; p = p->parent_) p->waitingBelow_ += delta;
+    waitingTotal_ += delta;
+}
+
+void Scene::NoteActivation(Node* n) {
+    // Only what waits can be woken; a start that waits later is looked at after this anyway.
+    if (waitingTotal_ > 0 && n->id_ != 0) activated_.push_back(n->Ref());
 }
 
 Node* Scene::ById(int id) const {
@@ -277,8 +293,10 @@ Node* Scene::Instantiate(const Node& tmpl, Node* parent) {
     // Toggles of the copy join the copy's own groups; a group outside the template is kept.
     for (auto& [src, dst] : map) {
         for (size_t i = 0; i < src->components_.size(); ++i) {
-            auto* st = dynamic_cast<Toggle*>(src->components_[i].get());
-            if (!st || !st->group_) continue;
+            const Component& c = *src->components_[i];
+            if (typeid(c) != typeid(Toggle)) continue;  // Toggle is final: cheaper than a cast
+            auto* st = static_cast<Toggle*>(src->components_[i].get());
+            if (!st->group_) continue;
             Toggle* dt = nullptr;
             // Components were cloned in order, skipping removed ones.
             size_t k = 0;
@@ -317,6 +335,8 @@ NodeRef Scene::CloneTree(const Node& src, Node* newParent, bool detached,
     n->anchorMax = src.anchorMax;
     n->parent_ = newParent;
     map.emplace_back(&src, n.get());
+    n->components_.reserve(src.components_.size());
+    n->children_.reserve(src.children_.size());
     for (const auto& c : src.components_) {
         if (c->removed_) continue;
         auto cc = c->Clone();
@@ -360,33 +380,85 @@ void Scene::CallMethod(const std::string& name, const std::string& arg) {
     m(arg);
 }
 
-void Scene::RunPendingStarts() {
-    // Components that waited on an inactive object are looked at again only after something
-    // became active; new ones every time. Either way in the order they were queued.
-    const bool recheck = !waitingStarts_.empty() && waitingCheckedEpoch_ != activationEpoch_;
-    if (pendingStarts_.empty() && !recheck) return;
-    std::vector<PendingStart> work;
-    if (recheck) {
-        waitingCheckedEpoch_ = activationEpoch_;
-        work.swap(waitingStarts_);
+struct Scene::Woken {
+    uint64_t seq;
+    Component* component;
+    NodeRef node;
+};
+
+void Scene::CollectWoken(Node* from, uint64_t afterSeq, std::vector<Woken>& out) const {
+    if (from->waitingBelow_ == 0 || !from->ActiveInHierarchy()) return;
+    std::vector<Node*> stack{from};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        if (!n->active_ || n->waitingBelow_ == 0) continue;
+        if (n->waitingHere_ > 0)
+            for (const auto& c : n->components_)
+                if (c->waitingSeq_ > afterSeq && !c->removed_) out.push_back({c->waitingSeq_, c.get(), n->Ref()});
+        for (const auto& ch : n->children_) stack.push_back(ch.get());
     }
-    work.insert(work.end(), pendingStarts_.begin(), pendingStarts_.end());
-    pendingStarts_.clear();
-    std::vector<PendingStart> keep;
-    for (auto& p : work) {
+}
+
+void Scene::RunPendingStarts() {
+    // Every start runs in the order it was queued, once its object is active in hierarchy. Those
+    // that wait are looked at again only under an object that was shown or moved since.
+    std::vector<NodeRef> activated;
+    activated.swap(activated_);
+    if (waitingTotal_ == 0) activated.clear();
+    if (pendingStarts_.empty() && activated.empty()) return;
+
+    std::vector<Woken> woken;
+    for (const auto& n : activated) {
+        if (n->activationNoted_) continue;  // shown twice: one look is enough
+        n->activationNoted_ = true;
+        CollectWoken(n.get(), 0, woken);
+    }
+    for (const auto& n : activated) n->activationNoted_ = false;
+    const auto later = [](const Woken& a, const Woken& b) { return a.seq > b.seq; };
+    std::make_heap(woken.begin(), woken.end(), later);
+    uint64_t lastSeq = 0;
+    while (!woken.empty()) {
+        std::pop_heap(woken.begin(), woken.end(), later);
+        Woken w = std::move(woken.back());
+        woken.pop_back();
+        Component* c = w.component;
+        if (w.seq == lastSeq || c->waitingSeq_ != w.seq) continue;  // listed twice
+        lastSeq = w.seq;
+        if (w.node->gone_ || c->removed_ || !w.node->ActiveInHierarchy()) continue;
+        c->waitingSeq_ = 0;
+        AddWaiting(w.node.get(), -1);
+        c->started_ = true;
+        const size_t shownBefore = activated_.size();
+        c->Start();
+        // What it showed: the waiting starts queued after this one run in this pass too.
+        const size_t count = woken.size();
+        for (size_t k = shownBefore; k < activated_.size(); ++k) CollectWoken(activated_[k].get(), w.seq, woken);
+        for (size_t k = count; k < woken.size(); ++k) std::push_heap(woken.begin(), woken.begin() + static_cast<std::ptrdiff_t>(k) + 1, later);
+    }
+
+    // Then the starts queued since the last look (the ones their starts queue wait for the next).
+    std::vector<PendingStart> fresh;
+    fresh.swap(pendingStarts_);
+    for (const auto& p : fresh) {
         NodeRef n = p.node.lock();
         if (!n || n->gone_) continue;
         Component* c = p.component;
         if (c->removed_ || c->started_) continue;
         if (!n->ActiveInHierarchy()) {
-            keep.push_back(p);
+            if (c->waitingSeq_ == 0) {
+                c->waitingSeq_ = p.seq;
+                AddWaiting(n.get(), 1);
+            }
             continue;
+        }
+        if (c->waitingSeq_ != 0) {
+            c->waitingSeq_ = 0;
+            AddWaiting(n.get(), -1);
         }
         c->started_ = true;
         c->Start();
     }
-    // Starts may have queued more (in pendingStarts_, for the next frame).
-    waitingStarts_.insert(waitingStarts_.end(), keep.begin(), keep.end());
     if (!componentRemovals_.empty()) EndFrame();
 }
 
@@ -424,10 +496,13 @@ void Scene::EndFrame() {
             if (!n->pendingComponentRemoval_) continue;
             n->pendingComponentRemoval_ = false;
             std::unordered_set<Component*> dead;
-            for (const auto& c : n->components_)
-                if (c->removed_) dead.insert(c.get());
+            for (const auto& c : n->components_) {
+                if (!c->removed_) continue;
+                dead.insert(c.get());
+                if (c->waitingSeq_ != 0 && !n->gone_) AddWaiting(n.get(), -1);
+                c->waitingSeq_ = 0;
+            }
             std::erase_if(pendingStarts_, [&](const PendingStart& p) { return dead.count(p.component) > 0; });
-            std::erase_if(waitingStarts_, [&](const PendingStart& p) { return dead.count(p.component) > 0; });
             std::erase_if(n->components_, [](const std::unique_ptr<Component>& c) { return c->removed_; });
         }
     }
@@ -442,6 +517,10 @@ void Scene::EndFrame() {
         if (underDying) continue;  // leaves with its dying parent
         Node* parent = n->parent_;
         if (n->addedBatch_ != batch_) events_.push_back({Event::kRemove, n->id_, {}});
+        if (n->waitingBelow_ > 0) {  // what waited under it leaves with it
+            for (Node* p = parent; p; p = p->parent_) p->waitingBelow_ -= n->waitingBelow_;
+            waitingTotal_ -= n->waitingBelow_;
+        }
         Unregister(n.get());
         n->parent_ = nullptr;
         if (parent) {

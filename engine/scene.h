@@ -101,6 +101,7 @@ private:
     Node* node_ = nullptr;
     bool removed_ = false;
     bool started_ = false;
+    uint64_t waitingSeq_ = 0;  // queue position while it waits for its object (0: not waiting)
 };
 
 // Helper for game components: Clone() through the copy constructor.
@@ -215,6 +216,10 @@ private:
     bool inDirtyList_ = false;
     uint64_t addedBatch_ = 0;  // batch in which the page learns of it through an "add"
     bool pendingComponentRemoval_ = false;
+    // start tracking: components waiting for this object to be active, here and in its subtree
+    int waitingHere_ = 0;
+    int waitingBelow_ = 0;
+    bool activationNoted_ = false;
 };
 
 // A named controller method bound by scene data (a button's "onClick"); the argument is the
@@ -273,7 +278,7 @@ public:
     void RunPendingStarts();
     void RunDestroyTimers();
     void EndFrame();
-    bool HasPendingStarts() const { return !pendingStarts_.empty() || !waitingStarts_.empty(); }
+    bool HasPendingStarts() const { return !pendingStarts_.empty() || waitingTotal_ > 0; }
     // Forgets what changed so far (the page gets a snapshot next).
     void ResetChanges();
 
@@ -303,8 +308,12 @@ private:
     void Attach(const NodeRef& child, Node* parent);
     void MarkDirty(Node* n);
     void QueueStarts(Node* n);
+    void QueueStart(Node* n, Component* c);
     void Unregister(Node* n);
-    void NoteActivation() { ++activationEpoch_; }
+    void NoteActivation(Node* n);
+    void AddWaiting(Node* n, int delta);
+    struct Woken;
+    void CollectWoken(Node* from, uint64_t afterSeq, std::vector<Woken>& out) const;
     const Node* LoadDetached(const std::filesystem::path& file, const std::string& key);
 
     NodeRef root_;
@@ -325,14 +334,18 @@ private:
         double at;
     };
     std::vector<Timer> timers_;
+    // Starts run in the order they were queued. One that finds its object inactive waits on the
+    // component itself (waitingSeq_), counted up its object's parents (waitingBelow_), and is
+    // looked at again only when an object above it is shown or moved.
     struct PendingStart {
         std::weak_ptr<Node> node;
         Component* component;
+        uint64_t seq;
     };
     std::vector<PendingStart> pendingStarts_;  // queued since the last look
-    std::vector<PendingStart> waitingStarts_;  // looked at, and their object was inactive
-    uint64_t activationEpoch_ = 1;             // bumped when an object may have become active
-    uint64_t waitingCheckedEpoch_ = 0;
+    uint64_t nextStartSeq_ = 1;
+    int waitingTotal_ = 0;
+    std::vector<NodeRef> activated_;  // shown or moved while something waits
     std::vector<NodeRef> componentRemovals_;
 
     // change tracking

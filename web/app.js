@@ -70,11 +70,11 @@
 
   const TAG = /<(\/?)(color|b|i|size)(?:=([^<>]*))?>/gi;
 
-  function isLight(css) {
+  function luminance(css) {
     let h = css.slice(1);
     if (h.length === 3 || h.length === 4) h = [...h.slice(0, 3)].map((c) => c + c).join('');
     const [r, g, b] = [0, 2, 4].map((i) => parseInt(h.slice(i, i + 2), 16) / 255);
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b > 0.6;
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
   }
 
   // Appends `text` to `parent` as text nodes and styled spans. Tags that do not match or do not
@@ -108,7 +108,9 @@
           span = document.createElement('span');
           span.style.color = c;
           // Grade colours are light (white, yellow...): an ink edge keeps them readable on paper.
-          if (isLight(c)) span.className = 'light-ink';
+          if (luminance(c) > 0.6) span.className = 'light-ink';
+          // Black runs are marked, so that a dark panel can draw them light.
+          else if (luminance(c) < 0.1) span.className = 'dark-ink';
         }
       } else if (tag === 'size') {
         const n = arg === undefined ? NaN : Number(arg.trim());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <charconv>
 #include <initializer_list>
 #include <unordered_set>
 #include <fstream>
@@ -51,12 +52,14 @@ const Vocabulary kPropertyCodes{{"n",   "l",   "a",   "d",   "c",   "cd",       
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-// One cell as the rows need it: its kind and, for integers and strings, its value.
+// One cell as the rows need it: its kind and, for integers and strings, its value. A string's
+// bytes live in the reader's text buffer (one buffer for the table instead of one per cell).
 struct Cell {
     enum Kind : unsigned char { Null, Bool, Int, Float, Str, Array, Object } kind = Null;
     bool negative = false;
+    uint32_t textAt = 0;
+    uint32_t textSize = 0;
     uint64_t magnitude = 0;
-    std::string text;
 };
 
 // Collects a table's rows as flat cells straight from the parser, with no document tree.
@@ -70,19 +73,18 @@ public:
     };
 
     bool Parse(const std::string& body, std::string& error) {
-        used_ = 0;
+        cells_.clear();
         rows_.clear();
+        text_.clear();
         depth_ = 0;
         topIsArray_ = false;
         error_ = &error;
         return Json::sax_parse(body, this) && topIsArray_;
     }
 
-    bool TopIsArray() const { return topIsArray_; }
     const std::vector<RowSpan>& Rows() const { return rows_; }
     const Cell* CellsOf(const RowSpan& r) const { return cells_.data() + r.first; }
-
-    TableReader() { cells_.resize(1024); }
+    std::string_view TextOf(const Cell& c) const { return std::string_view(text_).substr(c.textAt, c.textSize); }
 
     // The parser's callbacks.
     bool null() { return Scalar(Cell::Null); }
@@ -103,7 +105,15 @@ public:
     bool number_float(Json::number_float_t, const std::string&) { return Scalar(Cell::Float); }
     bool string(std::string& v) {
         Cell* c = Add(Cell::Str);
-        if (c) c->text.swap(v);  // the parser clears its buffer before the next string
+        if (c) {
+            if (text_.size() + v.size() > std::numeric_limits<uint32_t>::max()) {
+                *error_ = "table too large";
+                return false;
+            }
+            c->textAt = static_cast<uint32_t>(text_.size());
+            c->textSize = static_cast<uint32_t>(v.size());
+            text_.append(v);
+        }
         return true;
     }
     bool binary(Json::binary_t&) { return Scalar(Cell::Object); }
@@ -121,16 +131,12 @@ private:
     // A value at depth 1 is a row, at depth 2 a cell; deeper values belong to a nested cell.
     Cell* Add(Cell::Kind kind) {
         if (depth_ == 2) {
-            // Cells are reused from table to table, so their strings keep their buffers.
-            if (used_ == cells_.size()) cells_.resize(cells_.size() * 2);
-            Cell& c = cells_[used_++];
+            Cell& c = cells_.emplace_back();
             c.kind = kind;
-            c.negative = false;
-            c.magnitude = 0;
             ++rows_.back().count;
             return &c;
         }
-        if (depth_ == 1) rows_.push_back({used_, 0, false});
+        if (depth_ == 1) rows_.push_back({cells_.size(), 0, false});
         return nullptr;
     }
     bool Scalar(Cell::Kind kind) {
@@ -141,7 +147,7 @@ private:
         if (depth_ == 0) {
             topIsArray_ = kind == Cell::Array;
         } else if (depth_ == 1) {
-            rows_.push_back({used_, 0, kind == Cell::Array});
+            rows_.push_back({cells_.size(), 0, kind == Cell::Array});
         } else if (depth_ == 2) {
             Add(kind);
         }
@@ -153,9 +159,9 @@ private:
         return true;
     }
 
-    std::vector<Cell> cells_;
-    size_t used_ = 0;
+    std::vector<Cell> cells_;  // kept between tables, so that they keep their capacity
     std::vector<RowSpan> rows_;
+    std::string text_;
     int depth_ = 0;
     bool topIsArray_ = false;
     std::string* error_ = nullptr;
@@ -164,8 +170,9 @@ private:
 // One data row with the checks every cell read goes through.
 class Row {
 public:
-    Row(std::string_view table, size_t index, const Cell* cells, size_t count, bool isArray)
-        : table_(table), index_(index), cells_(cells), count_(count) {
+    Row(const TableReader& reader, std::string_view table, size_t index, const TableReader::RowSpan& span)
+        : reader_(reader), table_(table), index_(index), cells_(reader.CellsOf(span)), count_(span.count) {
+        const bool isArray = span.isArray;
         if (!isArray) Fail(table_, index_, -1, "a row must be an array of cells");
     }
 
@@ -177,14 +184,14 @@ public:
         return c.negative ? static_cast<int>(-static_cast<int64_t>(c.magnitude)) : static_cast<int>(c.magnitude);
     }
 
-    const std::string& Str(int col) const {
+    std::string_view Str(int col) const {
         const Cell& c = At(col);
         if (c.kind != Cell::Str) Fail(table_, index_, col, "expected a string, found " + std::string(Kind(c)));
-        return c.text;
+        return reader_.TextOf(c);
     }
 
-    const std::string& Code(int col, const Vocabulary& vocabulary, const char* what) const {
-        const std::string& s = Str(col);
+    std::string_view Code(int col, const Vocabulary& vocabulary, const char* what) const {
+        std::string_view s = Str(col);
         if (!vocabulary.Has(s)) Fail(table_, index_, col, Quoted(s) + " is not " + what);
         return s;
     }
@@ -210,26 +217,28 @@ private:
         }
     }
 
+    const TableReader& reader_;
     std::string_view table_;
     size_t index_;
     const Cell* cells_;
     size_t count_;
 };
 
-// A reference to another table, checked once every table is read.
+// A reference to another table, checked once every table is read. A hero or skill key views the
+// record's own string, which stays where it is once the record is in its table.
 struct Ref {
     const char* table;
     size_t row;
     int col;
     enum Kind { Hero, Skill, Item } kind;
-    std::string key;  // hero or skill key
-    int id = 0;       // item id
+    std::string_view key;  // hero or skill key
+    int id = 0;            // item id
 };
 
 class Loader {
 public:
     Loader(const DataSource& source, const eng::Localizer* texts) : source_(source), texts_(texts) {
-        refs_.reserve(1024);
+        refs_.reserve(2048);
     }
 
     DataTables Run() {
@@ -263,11 +272,20 @@ private:
             throw std::runtime_error(std::string("data table \"") + name + "\" must be an array of rows");
         }
         const auto& rows = reader_.Rows();
-        for (size_t i = 2; i < rows.size(); ++i)
-            (this->*read)(Row(name, i, reader_.CellsOf(rows[i]), rows[i].count, rows[i].isArray));
+        for (size_t i = 2; i < rows.size(); ++i) (this->*read)(Row(reader_, name, i, rows[i]));
     }
 
-    std::string Text(const std::string& key) const { return texts_ ? texts_->Text(key) : std::string(); }
+    // The text of "<head><id><tail>" into `out`, the key built in a buffer kept between rows.
+    void Text(std::string& out, std::string_view head, int id, std::string_view tail = {}) {
+        char digits[16];
+        auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+        Text(out, head, std::string_view(digits, static_cast<size_t>(end - digits)), tail);
+    }
+    void Text(std::string& out, std::string_view head, std::string_view middle, std::string_view tail) {
+        if (!texts_) return out.clear();
+        key_.assign(head).append(middle).append(tail);
+        texts_->TextTo(key_, out);
+    }
 
     void HeroRef(const Row& r, int col, const std::string& key) {
         if (key != "n") refs_.push_back({table_, r.Index(), col, Ref::Hero, key, 0});
@@ -276,22 +294,23 @@ private:
         if (id > 0) refs_.push_back({table_, r.Index(), col, Ref::Item, {}, id});
     }
 
-    template <class M, class K>
-    void Insert(M& map, const Row& r, const K& key, typename M::mapped_type&& info) {
-        if (!map.emplace(key, std::move(info)).second) {
-            if constexpr (std::is_same_v<K, std::string>) r.Error(1, "duplicate key " + Quoted(key));
-            else r.Error(0, "duplicate id " + std::to_string(key));
-        }
+    // The table's new record for `id`, filled in place by the caller.
+    template <class Info>
+    Info& New(std::map<int, Info>& table, const Row& r, int id) {
+        auto [it, added] = table.try_emplace(id);
+        if (!added) r.Error(0, "duplicate id " + std::to_string(id));
+        it->second.id = id;
+        return it->second;
     }
 
     void ReadItem(const Row& r) {
-        ItemInfo info;
-        info.id = r.Int(0);
-        if (info.id < 1 || info.id > 999) r.Error(0, "item id " + std::to_string(info.id) + " is outside 1..999");
-        const std::string prefix = "item." + std::to_string(info.id);
-        info.name = Text(prefix + ".name");
+        const int id = r.Int(0);
+        if (id < 1 || id > 999) r.Error(0, "item id " + std::to_string(id) + " is outside 1..999");
+        ItemInfo& info = New(out_.ItemInfos, r, id);
+        itemIds_[static_cast<size_t>(id)] = true;
+        Text(info.name, "item.", id, ".name");
         info.detail = r.Str(2);
-        if (info.detail != "n") info.detail = Text(prefix + ".detail");
+        if (info.detail != "n") Text(info.detail, "item.", id, ".detail");
         info.image = r.Str(3);
         info.type = r.Code(4, kSlots, "a slot letter");
         info.wType = info.type == "w" ? r.Code(5, kWeaponTypes, "a weapon type") : r.Str(5);
@@ -305,33 +324,32 @@ private:
             info.value[i] = r.Int(11 + 2 * i);
             info.property[i] = r.Code(12 + 2 * i, kPropertyCodes, "a property code");
         }
-        const int id = info.id;
-        Insert(out_.ItemInfos, r, id, std::move(info));
     }
 
     void ReadAdventure(const Row& r) {
-        AdventureInfo info;
-        info.id = r.Int(0);
-        info.name = Text("adventure." + std::to_string(info.id) + ".name");
+        AdventureInfo& info = New(out_.AdventureInfos, r, r.Int(0));
+        Text(info.name, "adventure.", info.id, ".name");
         for (int i = 0; i < 6; ++i) {
             info.enemyLevel[i] = r.Int(2 + 2 * i);
             info.enemy[i] = r.Str(3 + 2 * i);
             HeroRef(r, 3 + 2 * i, info.enemy[i]);
         }
-        const int id = info.id;
-        Insert(out_.AdventureInfos, r, id, std::move(info));
     }
 
     void ReadHero(const Row& r) {
-        HeroInfo info;
-        info.id = r.Int(0);
-        if (info.id < 1 || info.id > 499) r.Error(0, "hero id " + std::to_string(info.id) + " is outside 1..499");
-        if (heroIds_[static_cast<size_t>(info.id)]) r.Error(0, "duplicate hero id " + std::to_string(info.id));
-        heroIds_[static_cast<size_t>(info.id)] = true;
-        info.index = r.Str(1);
-        if (info.index.empty() || info.index == "n") r.Error(1, "a hero key must not be empty or \"n\"");
+        const int id = r.Int(0);
+        if (id < 1 || id > 499) r.Error(0, "hero id " + std::to_string(id) + " is outside 1..499");
+        if (heroIds_[static_cast<size_t>(id)]) r.Error(0, "duplicate hero id " + std::to_string(id));
+        heroIds_[static_cast<size_t>(id)] = true;
+        const std::string_view index = r.Str(1);
+        if (index.empty() || index == "n") r.Error(1, "a hero key must not be empty or \"n\"");
+        auto [it, added] = out_.HeroInfos.try_emplace(std::string(index));
+        if (!added) r.Error(1, "duplicate key " + Quoted(index));
+        HeroInfo& info = it->second;
+        info.id = id;
+        info.index = index;
         info.image = r.Str(2);
-        info.name = Text("hero." + std::to_string(info.id));
+        Text(info.name, "hero.", id);
         info.color = r.Code(4, kColors, "a colour");
         info.wType = r.Code(5, kWeaponTypes, "a weapon type");
         for (int i = 0; i < 3; ++i) {
@@ -342,14 +360,11 @@ private:
             info.item[i] = r.Int(9 + i);
             ItemRef(r, 9 + i, info.item[i]);
         }
-        const std::string key = info.index;
-        Insert(out_.HeroInfos, r, key, std::move(info));
     }
 
     void ReadDungeon(const Row& r) {
-        DungeonInfo info;
-        info.id = r.Int(0);
-        info.name = Text("dungeon." + std::to_string(info.id) + ".name");
+        DungeonInfo& info = New(out_.DungeonInfos, r, r.Int(0));
+        Text(info.name, "dungeon.", info.id, ".name");
         info.level = r.Int(2);
         for (int i = 0; i < 5; ++i) {
             info.enemyLevel[i] = r.Int(3 + 2 * i);
@@ -360,13 +375,10 @@ private:
             info.itemId[i] = r.Int(13 + i);
             ItemRef(r, 13 + i, info.itemId[i]);
         }
-        const int id = info.id;
-        Insert(out_.DungeonInfos, r, id, std::move(info));
     }
 
     void ReadTower(const Row& r) {
-        TowerInfo info;
-        info.id = r.Int(0);
+        TowerInfo& info = New(out_.TowerInfos, r, r.Int(0));
         for (int i = 0; i < 5; ++i) {
             info.enemyLevel[i] = r.Int(1 + 2 * i);
             info.enemy[i] = r.Str(2 + 2 * i);
@@ -377,15 +389,12 @@ private:
             ItemRef(r, 11 + 2 * i, info.itemId[i]);
             info.itemCount[i] = r.Int(12 + 2 * i);
         }
-        const int id = info.id;
-        Insert(out_.TowerInfos, r, id, std::move(info));
     }
 
     void ReadExpedition(const Row& r) {
-        ExpeditionInfo info;
-        info.id = r.Int(0);
+        ExpeditionInfo& info = New(out_.ExpeditionInfos, r, r.Int(0));
         info.level = r.Int(1);
-        info.name = Text("expedition." + std::to_string(info.id) + ".name");
+        Text(info.name, "expedition.", info.id, ".name");
         for (int j = 0; j < 26; ++j) {
             info.enemyLevel[j] = r.Int(3 + 2 * j);
             info.enemy[j] = r.Str(4 + 2 * j);
@@ -400,35 +409,28 @@ private:
         info.card = r.Int(61);
         if (info.card <= 0) r.Error(61, "an expedition needs a card");
         ItemRef(r, 61, info.card);
-        const int id = info.id;
-        Insert(out_.ExpeditionInfos, r, id, std::move(info));
     }
 
     void ReadSmithy(const Row& r) {
-        SmithyInfo info;
-        info.id = r.Int(0);
-        ItemRef(r, 0, info.id);
-        if (info.id <= 0) r.Error(0, "a recipe needs a product item id");
+        const int id = r.Int(0);
+        ItemRef(r, 0, id);
+        if (id <= 0) r.Error(0, "a recipe needs a product item id");
+        SmithyInfo& info = New(out_.SmithyInfos, r, id);
         info.money = r.Int(1);
         for (int i = 0; i < 5; ++i) {
             info.decompose[i] = r.Int(2 + 2 * i);
             ItemRef(r, 2 + 2 * i, info.decompose[i]);
             info.count[i] = r.Int(3 + 2 * i);
         }
-        const int id = info.id;
-        Insert(out_.SmithyInfos, r, id, std::move(info));
     }
 
     void ReadShop(const Row& r) {
-        ShopInfo info;
-        info.id = r.Int(0);
+        ShopInfo& info = New(out_.ShopInfos, r, r.Int(0));
         info.itemId = r.Int(1);
         if (info.itemId <= 0) r.Error(1, "a shop row needs an item id");
         ItemRef(r, 1, info.itemId);
         info.count = r.Int(2);
         info.price = r.Int(3);
-        const int id = info.id;
-        Insert(out_.ShopInfos, r, id, std::move(info));
     }
 
     void ReadSkill(const Row& r) {
@@ -437,8 +439,8 @@ private:
         info.index = r.Str(1);
         if (info.index.empty() || info.index == "n") r.Error(1, "a skill key must not be empty or \"n\"");
         info.pIndex = r.Int(2);
-        info.name = Text("skill." + info.index + ".name");
-        info.detail = Text("skill." + info.index + ".detail");
+        Text(info.name, "skill.", info.index, ".name");
+        Text(info.detail, "skill.", info.index, ".detail");
         info.damage = r.Int(5);
         info.damageCount = r.Int(6);
         info.frozen = r.Int(7);
@@ -456,19 +458,22 @@ private:
     }
 
     void CheckRefs() const {
-        std::unordered_set<std::string_view> heroKeys;
+        std::unordered_set<std::string_view> heroKeys, skillKeys;
         heroKeys.reserve(out_.HeroInfos.size());
         for (const auto& [key, info] : out_.HeroInfos) heroKeys.insert(key);
+        skillKeys.reserve(out_.SkillInfos.size());
+        for (const auto& [key, info] : out_.SkillInfos) skillKeys.insert(key);
         for (const Ref& ref : refs_) {
             switch (ref.kind) {
                 case Ref::Hero:
                     if (!heroKeys.count(ref.key)) Fail(ref.table, ref.row, ref.col, "unknown hero " + Quoted(ref.key));
                     break;
                 case Ref::Skill:
-                    if (!out_.SkillInfos.Contains(ref.key)) Fail(ref.table, ref.row, ref.col, "unknown skill " + Quoted(ref.key));
+                    if (!skillKeys.count(ref.key)) Fail(ref.table, ref.row, ref.col, "unknown skill " + Quoted(ref.key));
                     break;
                 case Ref::Item:
-                    if (!out_.ItemInfos.count(ref.id)) Fail(ref.table, ref.row, ref.col, "unknown item " + std::to_string(ref.id));
+                    if (ref.id >= static_cast<int>(itemIds_.size()) || !itemIds_[static_cast<size_t>(ref.id)])
+                        Fail(ref.table, ref.row, ref.col, "unknown item " + std::to_string(ref.id));
                     break;
             }
         }
@@ -476,12 +481,14 @@ private:
 
     const DataSource& source_;
     const eng::Localizer* texts_;
-    // Kept between loads so that its cells keep their buffers.
+    // Kept between loads so that its buffers keep their capacity.
     static inline thread_local TableReader reader_;
     const char* table_ = "";
+    std::string key_;  // a text key being built
     DataTables out_;
     std::vector<Ref> refs_;
     std::bitset<500> heroIds_;
+    std::bitset<1000> itemIds_;  // ids of the item table (1..999)
 };
 
 DataSource& CurrentSource() {

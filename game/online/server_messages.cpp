@@ -60,7 +60,7 @@ bool KnownItem(int itemId) { return G::ItemInfos.count(itemId) != 0; }
 
 void SaveGrant() { G::D->SaveTables(); }
 
-std::string ZhuanShi(int n) { return L("zhuanshi") + "x" + IntToText(n); }
+std::string ZhuanShi(int n) { return L("zhuanshi") + WordGap() + "x" + IntToText(n); }
 
 // Mission points as the other gains: a sum beyond the int range is dropped.
 void GainMissionPoints(GameControllerCore& gc, int points) {
@@ -186,6 +186,9 @@ bool OnRestore(GameControllerCore& gc, Fields& f) {
         eng::Log("restore refused: " + why);
         return false;
     }
+    // Nothing may save the old progress over the restored files before the reload: what else is
+    // under way (a fight, another answer) stops now, as the reload would stop it.
+    gc.app.GetRoutines().StopAll();
     gc.app.RequestReload();
     gc.ShowMessage(L("chengong"));
     return true;

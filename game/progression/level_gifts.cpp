@@ -87,11 +87,11 @@ void GameControllerCore::BuildRechargeGiftList() {
         std::string pay = L("ChongZhi");
         if (!gift.ifOnlyPay) pay += "+" + L("DuiHuan") + "+" + L("shipin");
         SetText(row, "GoldPayText", pay + ">" + IntToText(gift.goldPay) + WordGap() + L("zhuanshi"));
-        SetText(row, "GoldAhText", L("zhuanshi") + "x" + IntToText(gift.goldAh));
+        SetText(row, "GoldAhText", L("zhuanshi") + WordGap() + "x" + IntToText(gift.goldAh));
         SetText(row, "BloodStoneText",
-                ItemName(ITEMID::BloodStone) + "x" + IntToText(gift.bloodStone));
+                ItemName(ITEMID::BloodStone) + WordGap() + "x" + IntToText(gift.bloodStone));
         SetText(row, "ArtifactPieceText",
-                ItemName(PieceItemId(gift)) + "x" + IntToText(gift.artifactPiece));
+                ItemName(PieceItemId(gift)) + WordGap() + "x" + IntToText(gift.artifactPiece));
         SetText(row, "ArtifactText", "");
         if (gift.artifactId > 0) {
             auto item = CreateItem(gift.artifactId, 1, 0, "n");

@@ -165,7 +165,7 @@ test('a level-12 player shops, meets the hidden merchant and claims a collection
   assert.equal(await node('ManualPanel/ToggleGroup/WeaponToggle/MarkRed').isVisible(), true);
   await shot('gifts-manual.png');
   await node(sword + '/Button').click();
-  assert.equal(await lastToast(), 'Diamondsx10');
+  assert.equal(await lastToast(), 'Diamonds x10');
   assert.equal(await text('ManualPanel/CountText'), '1');
   assert.equal(await node(sword + '/Button').isVisible(), false);
   await node('ManualPanel/ToggleGroup/GiftToggle').click();

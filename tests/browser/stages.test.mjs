@@ -78,6 +78,20 @@ test('a level-30 player runs a dungeon, climbs a floor, opens the chests and sco
   await node('FightPanel/ExitButton').click();
   assert.equal(await text(tickets), 'x2');
 
+  // The repeat runs the two passes left; its count lines ("1/5") read light on the dark log.
+  await node('DungeonPanel/AutoToggle').click();
+  await node('DungeonPanel/NormalScrollView/Viewport/Content/1/EnterButton').click();
+  await fightToTheEnd();
+  const ofCount = await node('FightPanel/FightScrollView/Viewport/Content').evaluate((log) => {
+    const span = [...log.querySelectorAll('span')].find((s) => /^\/\d+$/.test(s.textContent));
+    return span && getComputedStyle(span).color;
+  });
+  assert.equal(ofCount, 'rgb(244, 234, 212)', 'the "/5" of the count line is drawn light');
+  await page.screenshot({ path: join(outDir, 'stages-dungeon-repeat.png') });
+  await node('FightPanel/ExitButton').click();
+  assert.equal(await text(tickets), 'x0');
+  await node('DungeonPanel/AutoToggle').click();
+
   // The tower: floor 1 climbed.
   await town();
   await node('MainPanel/TowerButton').click();

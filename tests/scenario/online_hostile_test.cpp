@@ -255,3 +255,39 @@ TEST_F(OnlineHostile, ARequestWithoutAnswerTimesOutAsANetworkError) {
     EXPECT_EQ(game.Text(kMessage), "Network Error");
     EXPECT_FALSE(G::D->CdkeyContains("SLOWCODE"));
 }
+
+namespace {
+
+// Saves the game in memory as soon as the main file changes, as a fight's save would.
+eng::Routine SaveOnceTheFileChanges(std::filesystem::path main, std::optional<eng::Bytes> before) {
+    co_await eng::WaitUntil([&main, &before] { return eng::ReadWholeFile(main) != before; });
+    G::D->SaveTables();
+}
+
+}  // namespace
+
+// Between the restored pair replacing the files and the reload, nothing saves the old progress
+// over it: the routines still under way (a fight, another answer) stop with the restore.
+TEST_F(OnlineHostile, NothingSavesOverARestoredPairBeforeTheReload) {
+    G::P->S.mGold = 1234;
+    G::D->SaveTables();
+    const auto restoredMain = eng::ReadWholeFile(G::D->MainPath());
+    const auto restoredHash = eng::ReadWholeFile(G::D->IntegrityPath());
+    G::P->S.mGold = 5;
+    G::D->SaveTables();
+    Json a = Envelope(G::P->S.mUID, 7);
+    a["db"] = eng::crypto::Base64Encode(*restoredMain);
+    a["validDb"] = eng::crypto::Base64Encode(*restoredHash);
+    fake.Reply({200, fake.Seal(a)});
+
+    GameControllerCore& c = game.Controller();
+    c.OpenOnePanel(c.backupPanel);
+    ASSERT_EQ(game.Type("BackupPanel/AccountInputField", "player01"), "");
+    ASSERT_EQ(game.Type("BackupPanel/PasswordInputField", "abc123"), "");
+    ASSERT_EQ(game.Press("BackupPanel/RestoreButton"), "");
+    game.App().GetRoutines().Start(SaveOnceTheFileChanges(G::D->MainPath(), eng::ReadWholeFile(G::D->MainPath())));
+    game.Settle();
+    ASSERT_TRUE(game.Load());
+    EXPECT_EQ(G::P->S.mGold, 1234);
+    EXPECT_TRUE(eng::ReadWholeFile(G::D->MainPath()) == restoredMain) << "the restored file stays as it came";
+}

@@ -170,9 +170,9 @@ TEST(Adverts, AReadyVideoPaysOneDiamondThenWaitsOutItsCooldown) {
     G::P->S.mGoldAd = 4998;
     OpenSettings(game);
     const int gold = G::P->S.mGold;
-    // The clock starts at a random fraction of a second; times are whole seconds, so start
-    // early in one, or the next press could already round to the following second.
-    while (game.App().NowMicros() % 1000000 > 200000) game.Frame();
+    // The cooldown counts whole seconds of the rounded clock: start just after a whole second, so
+    // the presses below, a frame apart, never straddle a rounding boundary.
+    while (game.App().NowMicros() % 1000000 >= 100000) game.Frame();
 
     ASSERT_EQ(game.Press("SettingPanel/VideoButton"), "");
     EXPECT_EQ(videos->shown, 1);

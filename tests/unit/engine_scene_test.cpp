@@ -1,5 +1,6 @@
 // The scene tree: lookups, deferred destruction, template copies, component starts.
 #include <fstream>
+#include <functional>
 
 #include "engine_fixture.h"
 
@@ -117,6 +118,92 @@ TEST_F(EngineApp, AComponentCanRemoveItselfInItsStart) {
     app->Frame();
     EXPECT_EQ(n->Get<Counter>(), nullptr);
     EXPECT_EQ(Counter::starts.size(), 1u);
+}
+
+namespace {
+// Records its start like Counter, then runs what the test asks of it.
+struct OnStart : eng::ComponentOf<OnStart> {
+    std::function<void()> then;
+    std::string_view Kind() const override { return "OnStart"; }
+    void Start() override {
+        Counter::starts.push_back(GetNode()->Name());
+        if (then) then();
+    }
+};
+}  // namespace
+
+TEST_F(EngineApp, WaitingStartsRunOnceTheirObjectIsActiveInTheOrderTheyWereQueued) {
+    Make();
+    eng::Node* root = app->GetScene().Root();
+    auto hidden = [&](const std::string& name) {
+        eng::Node* n = root->CreateChild(name);
+        n->SetActive(false);
+        return n;
+    };
+    auto add = [&](eng::Node* parent, const std::string& name, std::function<void()> then = {}) {
+        eng::Node* n = parent->CreateChild(name);
+        n->Add<OnStart>()->then = std::move(then);
+        return n;
+    };
+    using Starts = std::vector<std::string>;
+
+    // Activation order does not matter: queue order does.
+    eng::Node* h1 = hidden("H1");
+    eng::Node* h2 = hidden("H2");
+    add(h1, "a");
+    add(h2, "b");
+    add(h1, "c");
+    add(root, "d");
+    app->Frame();
+    EXPECT_EQ(Counter::starts, Starts{"d"});
+    h2->SetActive(true);
+    h1->SetActive(true);
+    app->Frame();
+    EXPECT_EQ(Counter::starts, (Starts{"d", "a", "b", "c"}));
+
+    // A start that shows other objects: what was queued after it starts in the same frame,
+    // what was queued before it in the next one.
+    Counter::starts.clear();
+    eng::Node* h3 = hidden("H3");
+    eng::Node* h4 = hidden("H4");
+    eng::Node* h5 = hidden("H5");
+    add(h4, "early");
+    add(h3, "opener", [&] {
+        h4->SetActive(true);
+        h5->SetActive(true);
+    });
+    add(h5, "late");
+    app->Frame();
+    EXPECT_TRUE(Counter::starts.empty());
+    h3->SetActive(true);
+    app->Frame();
+    EXPECT_EQ(Counter::starts, (Starts{"opener", "late"}));
+    app->Frame();
+    EXPECT_EQ(Counter::starts, (Starts{"opener", "late", "early"}));
+
+    // Moved under a shown parent, destroyed, removed, shown and hidden again before a frame.
+    Counter::starts.clear();
+    eng::Node* g = hidden("G");
+    eng::Node* moved = add(g, "moved");
+    eng::Node* dropped = add(g, "dropped");
+    eng::Node* removed = add(g, "removed");
+    eng::Node* blink = add(g, "blink");
+    blink->SetActive(false);
+    app->Frame();
+    dropped->Destroy();
+    app->Frame();  // gone at the end of this frame
+    moved->SetParent(root);
+    removed->Get<OnStart>()->RemoveSelf();
+    g->SetActive(true);
+    blink->SetActive(true);
+    blink->SetActive(false);
+    app->Frame();
+    EXPECT_EQ(Counter::starts, Starts{"moved"});
+    app->Frame();
+    blink->SetActive(true);
+    app->Frame();
+    EXPECT_EQ(Counter::starts, (Starts{"moved", "blink"}));
+    EXPECT_FALSE(app->GetScene().HasPendingStarts());
 }
 
 TEST(EngineSceneData, BrokenFilesNameTheFileAndTheObject) {
