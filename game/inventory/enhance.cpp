@@ -112,7 +112,7 @@ void GameControllerCore::OnClickEnhanceButton() {
 
     const float u = eng::Random::Instance().Value01();
     if (u < ChanceAt(e)) {
-        DisplayToast(Green(L("chengong") + "+1"));
+        DisplayToast(Green(L("chengong") + WordGap() + "+1"));
         item->mEnhance += 1;
         UpdateProperty(TARGET::Player);
         UpdateRolePanel();

@@ -53,7 +53,7 @@ void GameControllerCore::UpdateQualityPanel() {
     const int low = v - item->mQualityExt;
     SetText(qualityPanel, "PopertyText",
             G::T->mainPInfos.at(info.type).name + ":" + IntToText(v) + "\n" + L("quzhifanwei") +
-                ":(" + IntToText(low) + "~" + IntToText(low + MaxQualityExt(*item)) + ")");
+                ":" + WordGap() + "(" + IntToText(low) + "~" + IntToText(low + MaxQualityExt(*item)) + ")");
     SetText(qualityPanel, "MoneyCountText",
             forge::OwnedOfPrice(G::P->S.mMoney, GetQualityMoneyCount()));
     SetText(qualityPanel, "StuffCountText", forge::OwnedOfPrice(OwnedStones(*this), GetQualityStoneCount()));

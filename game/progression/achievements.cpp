@@ -104,7 +104,7 @@ void GameControllerCore::DoneAhPoint(int ahId) {
     GainGoldAh(gold);
     G::P->S.mAhPoint += gold;
     SetText(ahPanel, "CountText", IntToText(G::P->S.mAhPoint));
-    DisplayToast(L("zhuanshi") + "x" + IntToText(gold) + " " + L("chenjiudianshu") + "x" +
+    DisplayToast(L("zhuanshi") + WordGap() + "x" + IntToText(gold) + " " + L("chenjiudianshu") + WordGap() + "x" +
                  IntToText(gold));
     if (eng::Node* row = AhRow(ahId)) {
         if (eng::Node* button = row->TryFind("Button")) {

@@ -1,6 +1,7 @@
 // Level gifts and recharge gifts: their lists, the refresh of their claim buttons and the claims.
 // A level gift claim is stored by the next full save; a recharge gift claim saves at once.
 #include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "engine/components.h"
@@ -22,10 +23,11 @@ namespace {
 const char* const kLevelGiftContent = "ScrollView/Viewport/Content";
 const char* const kRechargeGiftContent = "GiftScrollView/Viewport/Content";
 
-// Diamonds that count for a recharge gift: purchases only, or purchases, exchanges and videos.
-int ReceivedGold(const GiftInfo& gift) {
+// Diamonds that count for a recharge gift: purchases only, or purchases, exchanges and videos
+// (summed wide: each part may be near the int maximum).
+int64_t ReceivedGold(const GiftInfo& gift) {
     const CharacterSave& s = G::P->S;
-    return gift.ifOnlyPay ? s.mGoldPay : s.mGoldPay + s.mGoldExchange + s.mGoldAd;
+    return gift.ifOnlyPay ? s.mGoldPay : int64_t{s.mGoldPay} + s.mGoldExchange + s.mGoldAd;
 }
 
 int PieceItemId(const GiftInfo& gift) {
@@ -85,11 +87,11 @@ void GameControllerCore::BuildRechargeGiftList() {
         std::string pay = L("ChongZhi");
         if (!gift.ifOnlyPay) pay += "+" + L("DuiHuan") + "+" + L("shipin");
         SetText(row, "GoldPayText", pay + ">" + IntToText(gift.goldPay) + WordGap() + L("zhuanshi"));
-        SetText(row, "GoldAhText", L("zhuanshi") + "x" + IntToText(gift.goldAh));
+        SetText(row, "GoldAhText", L("zhuanshi") + WordGap() + "x" + IntToText(gift.goldAh));
         SetText(row, "BloodStoneText",
-                ItemName(ITEMID::BloodStone) + "x" + IntToText(gift.bloodStone));
+                ItemName(ITEMID::BloodStone) + WordGap() + "x" + IntToText(gift.bloodStone));
         SetText(row, "ArtifactPieceText",
-                ItemName(PieceItemId(gift)) + "x" + IntToText(gift.artifactPiece));
+                ItemName(PieceItemId(gift)) + WordGap() + "x" + IntToText(gift.artifactPiece));
         SetText(row, "ArtifactText", "");
         if (gift.artifactId > 0) {
             auto item = CreateItem(gift.artifactId, 1, 0, "n");

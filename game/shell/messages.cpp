@@ -29,7 +29,7 @@ void GameControllerCore::DisplayToast(const std::string& toast) {
 
 void GameControllerCore::DisplayItemToast(const Item& item) {
     const ItemInfo& info = G::ItemInfos.at(item.mItemId);
-    DisplayToast(G::T->colorInfos.at(info.color).colorStr + info.name + "x" +
+    DisplayToast(G::T->colorInfos.at(info.color).colorStr + info.name + WordGap() + "x" +
                  IntToText(item.mCount) + "</color>");
 }
 

@@ -170,6 +170,9 @@ TEST(Adverts, AReadyVideoPaysOneDiamondThenWaitsOutItsCooldown) {
     G::P->S.mGoldAd = 4998;
     OpenSettings(game);
     const int gold = G::P->S.mGold;
+    // The cooldown counts whole seconds of the rounded clock: start just after a whole second, so
+    // the presses below, a frame apart, never straddle a rounding boundary.
+    while (game.App().NowMicros() % 1000000 >= 100000) game.Frame();
 
     ASSERT_EQ(game.Press("SettingPanel/VideoButton"), "");
     EXPECT_EQ(videos->shown, 1);
