@@ -68,8 +68,8 @@ struct BenchApp {
         app = std::make_unique<eng::App>(o, nullptr);
         app->Start();
         app->Frame();
-        (void)app->TakeChanges();  // the start-up snapshot
-        (void)app->Snapshot();
+        (void)app->TakeMessage();  // the start-up snapshot
+        (void)app->SnapshotMessage();
     }
     ~BenchApp() {
         app.reset();
@@ -80,8 +80,8 @@ struct BenchApp {
     // One frame and what it sends to a page.
     std::size_t FrameBytes() {
         app->Frame();
-        auto msg = app->TakeChanges();
-        return msg ? msg->dump().size() + 8 : 0;
+        auto msg = app->TakeMessage();
+        return msg ? msg->text.size() + 8 : 0;
     }
 };
 

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "bench/game_start.h"
 #include "bench/goals.h"
 #include "engine/app.h"
 #include "engine/log.h"
@@ -29,23 +30,10 @@ struct LoadedGame {
     fs::path dir;
     std::unique_ptr<eng::App> app;
 
-    LoadedGame() {
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("th-bench-items-" + std::to_string(rd()));
-        fs::create_directories(dir);
-        eng::SetLogQuiet(true);
-        eng::AppOptions o;
-        o.folders = eng::Folders::Under(dir);
-        o.folders.assets = TH_BIN_DIR "/assets";
-        o.logToFile = false;
-        o.seed = 1;
-        o.deviceLanguage = "en";
-        app = std::make_unique<eng::App>(o, GameControllerFactory());
-        PrepareGameApp(*app);
-        app->Start();
-        while (app->Running() && G::loadProgress < 100) app->Frame(1.0f);
+    LoadedGame() : dir(bench::FreshFolder("items")), app(bench::StartGame(dir)) {
+        bench::RunLoading(*app);
         app->Frame();
-        (void)app->TakeChanges();
+        (void)app->TakeMessage();
     }
     ~LoadedGame() {
         app.reset();
@@ -98,7 +86,7 @@ void BM_OpenPopupInAFullBag(benchmark::State& state) {
     for (int i = 0; i < limit; ++i) g.C().PacketAddItem(g.C().CreateItem(232 + i % 4, 1, 0, "n"));
     g.C().OpenOnePanel(g.C().packetPanel);
     g.app->Frame();
-    (void)g.app->TakeChanges();
+    (void)g.app->TakeMessage();
     eng::Node* rows = g.C().equipmentScrollView->Find("Viewport/Content");
     std::vector<int> ids;
     for (const auto& row : rows->Children()) ids.push_back(row->Id());
@@ -108,9 +96,9 @@ void BM_OpenPopupInAFullBag(benchmark::State& state) {
         const int id = ids[next++ % ids.size()];
         const auto t0 = std::chrono::steady_clock::now();
         g.app->FrameWithInput({{"kind", "toggle"}, {"id", id}, {"on", true}});
-        auto msg = g.app->TakeChanges();
+        auto msg = g.app->TakeMessage();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        bytes += msg ? static_cast<double>(msg->dump().size() + 8) : 0;
+        bytes += msg ? static_cast<double>(msg->text.size() + 8) : 0;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["frame_us"] = seconds / n * 1e6;

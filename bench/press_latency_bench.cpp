@@ -114,8 +114,8 @@ double PressLatencyMs(int presses, double q) {
         started = true;
         eng::RunForPage(app, server, [&] { return !stop.load(); });
         app.Shutdown();
-        auto last = app.TakeChanges();
-        server.SendFinalAndStop(last ? last->dump() : R"({"type":"changes","ops":[]})");
+        auto last = app.TakeMessage();
+        server.SendFinalAndStop(last ? last->text : R"({"type":"changes","ops":[]})");
     });
     std::vector<double> ms;
     {

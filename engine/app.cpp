@@ -198,7 +198,7 @@ std::string App::FrameWithInput(const json& input, float dt) {
     Guard([&] { routines_.Resume(time_); });
     Guard([&] { scene_->RunDestroyTimers(); });
     Guard([&] { scene_->EndFrame(); });
-    if (options_.drainChanges) TakeChanges();
+    if (options_.drainChanges) TakeMessage();
     if (ended_) return err;
     if (quit_) {
         EndRun();
@@ -238,21 +238,38 @@ void App::RunRealTime(const std::function<bool()>& keepGoing, const std::functio
     }
 }
 
-json App::Snapshot() { return scene_->Snapshot(); }
+PageMessage App::SnapshotMessage() {
+    PageMessage m{scene_->SnapshotText(), true, 0, {}};
+    m.seq = scene_->LastSeq();
+    return m;
+}
 
-std::optional<json> App::TakeChanges() {
+std::optional<PageMessage> App::TakeMessage() {
     if (sceneReplaced_) {
         sceneReplaced_ = false;
         // The snapshot holds the tree as it is; ops that are not tree state (audio, stopped)
         // follow in the next changes message.
-        auto pending = scene_->TakeChanges();
-        json snap = scene_->Snapshot();
-        if (pending)
-            for (auto& op : (*pending)["ops"])
-                if (op["op"] == "audio" || op["op"] == "stopped") scene_->PushOp(op);
+        std::vector<json> ops;
+        scene_->TakeChangesText(&ops);
+        PageMessage snap = SnapshotMessage();
+        for (auto& op : ops)
+            if (op["op"] == "audio" || op["op"] == "stopped") scene_->PushOp(std::move(op));
         return snap;
     }
-    return scene_->TakeChanges();
+    PageMessage m;
+    auto text = scene_->TakeChangesText(&m.ops);
+    if (!text) return std::nullopt;
+    m.text = std::move(*text);
+    m.seq = scene_->LastSeq();
+    return m;
+}
+
+json App::Snapshot() { return json::parse(SnapshotMessage().text); }
+
+std::optional<json> App::TakeChanges() {
+    auto m = TakeMessage();
+    if (!m) return std::nullopt;
+    return json::parse(m->text);
 }
 
 std::optional<std::string> App::ReadField(const std::string& field) const {

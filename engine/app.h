@@ -16,6 +16,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -71,6 +72,14 @@ struct AppOptions {
     // tests): the start time plus the game time, so an hour of play passes in milliseconds.
     bool realClock = false;
     std::optional<int64_t> clockStartMicros;  // virtual clock at start ("" = the system's then)
+};
+
+// One message for the page, as the JSON text to send.
+struct PageMessage {
+    std::string text;
+    bool scene = false;                // the whole scene ("scene"), else "changes"
+    int64_t seq = 0;                   // its number
+    std::vector<nlohmann::json> ops;   // the pushed ops it carries (audio, stopped), in order
 };
 
 class App {
@@ -142,8 +151,11 @@ public:
     // Applies an input now (main thread); "" on success, else why it was refused.
     std::string ApplyInput(const nlohmann::json& input);
 
-    // The page's view: see Scene::Snapshot/TakeChanges. After a reload TakeChanges returns
-    // the new scene whole (a "scene" message).
+    // The page's view: see Scene::SnapshotText/TakeChangesText. After a reload the next
+    // message is the new scene whole (a "scene" message).
+    PageMessage SnapshotMessage();
+    std::optional<PageMessage> TakeMessage();
+    // The same, parsed (tests).
     nlohmann::json Snapshot();
     std::optional<nlohmann::json> TakeChanges();
 

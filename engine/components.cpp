@@ -10,7 +10,11 @@ namespace eng {
 using nlohmann::json;
 
 namespace {
-json ColorJson(const Rgba& c) { return json::array({c.r, c.g, c.b, c.a}); }
+void WriteColor(WireWriter& w, const Rgba& c) {
+    w.Key("color").BeginArray();
+    for (float v : {c.r, c.g, c.b, c.a}) w.Float(v);
+    w.EndArray();
+}
 
 // One "*" per character (UTF-8 code point).
 std::string Stars(const std::string& s) {
@@ -50,11 +54,15 @@ void Text::SetMasked(bool masked) {
     masked_ = masked;
     Changed();
 }
-void Text::WriteWire(json& c) const {
+// Keys in alphabetical order (wire.h).
+void Text::WriteWire(WireWriter& w) const {
     static const char* kAlign[] = {"left", "center", "right"};
-    c["text"] = {{"text", masked_ ? Stars(text_) : text_},
-                 {"color", ColorJson(color_)},
-                 {"align", kAlign[static_cast<int>(align_)]}};
+    w.Key("text").BeginObject();
+    w.Field("align", kAlign[static_cast<int>(align_)]);
+    WriteColor(w, color_);
+    if (masked_) w.Field("text", Stars(text_));
+    else w.Field("text", text_);
+    w.EndObject();
 }
 
 // ---------------------------------------------------------------- Image
@@ -74,8 +82,12 @@ void Image::SetAnimatorEnabled(bool on) {
     animator_ = on;
     Changed();
 }
-void Image::WriteWire(json& c) const {
-    c["image"] = {{"sprite", sprite_}, {"color", ColorJson(color_)}, {"animator", animator_}};
+void Image::WriteWire(WireWriter& w) const {
+    w.Key("image").BeginObject();
+    w.Field("animator", animator_);
+    WriteColor(w, color_);
+    w.Field("sprite", sprite_);
+    w.EndObject();
 }
 
 // ---------------------------------------------------------------- Button
@@ -106,7 +118,11 @@ void Button::Invoke() {
         if (scene) scene->CallMethod(b.method, b.arg);
     for (auto& f : listeners) f();
 }
-void Button::WriteWire(json& c) const { c["button"] = {{"interactable", interactable_}}; }
+void Button::WriteWire(WireWriter& w) const {
+    w.Key("button").BeginObject();
+    w.Field("interactable", interactable_);
+    w.EndObject();
+}
 
 // ---------------------------------------------------------------- Toggle and group
 
@@ -176,10 +192,14 @@ bool Toggle::PlayerSet(bool on) {
     SetIsOn(on);
     return true;
 }
-void Toggle::WriteWire(json& c) const {
-    json group = nullptr;
-    if (group_ && group_->GetNode()) group = group_->GetNode()->Id();
-    c["toggle"] = {{"isOn", isOn_}, {"interactable", interactable_}, {"group", group}};
+void Toggle::WriteWire(WireWriter& w) const {
+    w.Key("toggle").BeginObject();
+    w.Key("group");
+    if (group_ && group_->GetNode()) w.Int(group_->GetNode()->Id());
+    else w.Null();
+    w.Field("interactable", interactable_);
+    w.Field("isOn", isOn_);
+    w.EndObject();
 }
 
 ToggleGroup::~ToggleGroup() {
@@ -199,7 +219,11 @@ Toggle* ToggleGroup::FirstOn() const {
         if (t->IsOn()) return t;
     return nullptr;
 }
-void ToggleGroup::WriteWire(json& c) const { c["group"] = {{"allowSwitchOff", allowSwitchOff_}}; }
+void ToggleGroup::WriteWire(WireWriter& w) const {
+    w.Key("group").BeginObject();
+    w.Field("allowSwitchOff", allowSwitchOff_);
+    w.EndObject();
+}
 
 // ---------------------------------------------------------------- Slider
 
@@ -226,7 +250,13 @@ void Slider::SetValue(float v) {
     Changed();
     CallAll(listeners_, value_);
 }
-void Slider::WriteWire(json& c) const { c["slider"] = {{"min", min_}, {"max", max_}, {"value", value_}}; }
+void Slider::WriteWire(WireWriter& w) const {
+    w.Key("slider").BeginObject();
+    w.Field("max", max_);
+    w.Field("min", min_);
+    w.Field("value", value_);
+    w.EndObject();
+}
 
 // ---------------------------------------------------------------- Dropdown
 
@@ -250,7 +280,14 @@ void Dropdown::SetValue(int v) {
     Changed();
     CallAll(listeners_, value_);
 }
-void Dropdown::WriteWire(json& c) const { c["dropdown"] = {{"options", options_}, {"value", value_}}; }
+void Dropdown::WriteWire(WireWriter& w) const {
+    w.Key("dropdown").BeginObject();
+    w.Key("options").BeginArray();
+    for (const std::string& o : options_) w.String(o);
+    w.EndArray();
+    w.Field("value", value_);
+    w.EndObject();
+}
 
 // ---------------------------------------------------------------- InputField
 
@@ -298,8 +335,12 @@ void InputField::PlayerType(std::string text) {
     SetText(std::move(text));
     CallAll(endEdit_, text_);
 }
-void InputField::WriteWire(json& c) const {
-    c["input"] = {{"text", password_ ? Stars(text_) : text_}, {"password", password_}};
+void InputField::WriteWire(WireWriter& w) const {
+    w.Key("input").BeginObject();
+    w.Field("password", password_);
+    if (password_) w.Field("text", Stars(text_));
+    else w.Field("text", text_);
+    w.EndObject();
 }
 
 // ---------------------------------------------------------------- Layout, audio

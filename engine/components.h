@@ -31,7 +31,7 @@ public:
     bool Masked() const { return masked_; }
 
     uint32_t WireMask() const override { return kWireText; }
-    void WriteWire(nlohmann::json& c) const override;
+    void WriteWire(WireWriter& w) const override;
 
 private:
     std::string text_;
@@ -59,7 +59,7 @@ public:
     void SetAnimatorEnabled(bool on);
 
     uint32_t WireMask() const override { return kWireImage; }
-    void WriteWire(nlohmann::json& c) const override;
+    void WriteWire(WireWriter& w) const override;
 
 private:
     std::string sprite_;
@@ -92,7 +92,7 @@ public:
     void Invoke();
 
     uint32_t WireMask() const override { return kWireButton; }
-    void WriteWire(nlohmann::json& c) const override;
+    void WriteWire(WireWriter& w) const override;
 
 private:
     bool interactable_ = true;
@@ -127,7 +127,7 @@ public:
     bool Click() { return PlayerSet(!isOn_); }
 
     uint32_t WireMask() const override { return kWireToggle; }
-    void WriteWire(nlohmann::json& c) const override;
+    void WriteWire(WireWriter& w) const override;
 
 protected:
     void OnGone() override;
@@ -158,7 +158,7 @@ protected:
     void OnGone() override;
 
     uint32_t WireMask() const override { return kWireGroup; }
-    void WriteWire(nlohmann::json& c) const override;
+    void WriteWire(WireWriter& w) const override;
 
 private:
     friend class Toggle;
@@ -182,7 +182,7 @@ public:
     void RemoveAllOnValueChanged() { listeners_.clear(); }
 
     uint32_t WireMask() const override { return kWireSlider; }
-    void WriteWire(nlohmann::json& c) const override;
+    void WriteWire(WireWriter& w) const override;
 
 private:
     float min_ = 0, max_ = 1, value_ = 0;
@@ -202,7 +202,7 @@ public:
     void RemoveAllOnValueChanged() { listeners_.clear(); }
 
     uint32_t WireMask() const override { return kWireDropdown; }
-    void WriteWire(nlohmann::json& c) const override;
+    void WriteWire(WireWriter& w) const override;
 
 private:
     std::vector<std::string> options_;
@@ -230,7 +230,7 @@ public:
     void EnsureLabel();
 
     uint32_t WireMask() const override { return kWireInput; }
-    void WriteWire(nlohmann::json& c) const override;
+    void WriteWire(WireWriter& w) const override;
 
 protected:
     void OnAttached() override;
@@ -247,7 +247,10 @@ class ScrollView : public ComponentOf<ScrollView> {
 public:
     std::string_view Kind() const override { return "scroll"; }
     uint32_t WireMask() const override { return kWireScroll; }
-    void WriteWire(nlohmann::json& c) const override { c["scroll"] = nlohmann::json::object(); }
+    void WriteWire(WireWriter& w) const override {
+        w.Key("scroll").BeginObject();
+        w.EndObject();
+    }
 };
 
 // Layout hints for the page (opaque to the game).
@@ -257,7 +260,7 @@ public:
     const nlohmann::json& Hints() const { return hints_; }
     void SetHints(nlohmann::json h);
     uint32_t WireMask() const override { return kWireLayout; }
-    void WriteWire(nlohmann::json& c) const override { c["layout"] = hints_; }
+    void WriteWire(WireWriter& w) const override { w.Key("layout").Json(hints_); }
 
 private:
     nlohmann::json hints_ = nlohmann::json::object();

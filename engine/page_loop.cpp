@@ -6,20 +6,20 @@ namespace {
 
 // Hands the page what changed in the last frame, and the whole scene to pages that just came.
 void Publish(App& app, FrontendServer& server, AudioMemory& audio) {
-    if (auto msg = app.TakeChanges()) {
-        if ((*msg)["type"] == "scene") {
-            server.SendSnapshot(msg->dump(), /*toEveryPage=*/true);
+    if (auto msg = app.TakeMessage()) {
+        if (msg->scene) {
+            server.SendSnapshot(msg->text, /*toEveryPage=*/true);
         } else {
-            audio.Observe(*msg);
-            server.SendChanges(msg->dump());
+            if (!msg->ops.empty()) audio.Observe(nlohmann::json{{"ops", std::move(msg->ops)}});
+            server.SendChanges(msg->text);
         }
     }
     if (server.WantsSnapshot()) {
-        nlohmann::json snapshot = app.Snapshot();
+        PageMessage snapshot = app.SnapshotMessage();
         nlohmann::json ops = audio.Ops();
         std::string follow;
-        if (!ops.empty()) follow = nlohmann::json{{"type", "changes"}, {"seq", snapshot["seq"]}, {"ops", ops}}.dump();
-        server.SendSnapshot(snapshot.dump(), /*toEveryPage=*/false, follow);
+        if (!ops.empty()) follow = nlohmann::json{{"type", "changes"}, {"seq", snapshot.seq}, {"ops", ops}}.dump();
+        server.SendSnapshot(snapshot.text, /*toEveryPage=*/false, follow);
     }
 }
 

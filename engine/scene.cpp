@@ -1,6 +1,7 @@
 #include "engine/scene.h"
 
 #include <algorithm>
+#include <bit>
 #include <typeinfo>
 #include <unordered_set>
 
@@ -54,6 +55,7 @@ void Node::MarkChanged(uint32_t wireBits) {
 void Node::SetName(std::string name) {
     if (!Usable("SetName") || name == name_) return;
     name_ = std::move(name);
+    if (parent_) ++parent_->childrenVersion_;
     if (id_ == 0) return;
     dirtyName_ = true;
     scene_->MarkDirty(this);
@@ -153,6 +155,7 @@ void Node::SetParent(Node* parent) {
     NodeRef self = Ref();
     auto& sib = parent_->children_;
     sib.erase(std::find(sib.begin(), sib.end(), self));
+    ++parent_->childrenVersion_;
     if (id_ != 0 && addedBatch_ != scene_->batch_)
         scene_->events_.push_back({Scene::Event::kRemove, id_, {}});
     for (Node* p = parent_; p; p = p->parent_) p->waitingBelow_ -= waitingBelow_;
@@ -217,6 +220,7 @@ NodeRef Scene::NewNode(std::string name, bool detached) {
 void Scene::Attach(const NodeRef& child, Node* parent) {
     child->parent_ = parent;
     parent->children_.push_back(child);
+    ++parent->childrenVersion_;
     if (child->id_ != 0) {
         child->addedBatch_ = batch_;
         events_.push_back({Event::kAdd, child->id_, {}});
@@ -526,31 +530,76 @@ void Scene::EndFrame() {
         if (parent) {
             auto& sib = parent->children_;
             sib.erase(std::find(sib.begin(), sib.end(), n));
+            ++parent->childrenVersion_;
         }
     }
 }
 
 // ---------------------------------------------------------------- change tracking
 
-json Scene::NodeJson(const Node& n) const {
-    json c = json::object();
-    for (const auto& comp : n.components_)
-        if (!comp->removed_ && comp->WireMask()) comp->WriteWire(c);
-    json children = json::array();
-    for (const auto& ch : n.children_) children.push_back(NodeJson(*ch));
-    // Filled field by field: a braced list would copy the whole subtree at every level.
-    json out = json::object();
-    out["id"] = n.id_;
-    out["name"] = n.name_;
-    out["active"] = n.active_;
-    out["c"] = std::move(c);
-    out["children"] = std::move(children);
-    return out;
+namespace {
+
+// The built-in kinds by bit position (WireBit), and their place among the keys of "c".
+constexpr int kWireKinds = 10;
+constexpr int kKeyPlace[kWireKinds] = {
+    8,  // text
+    3,  // image
+    0,  // button
+    9,  // toggle
+    2,  // group
+    7,  // slider
+    1,  // dropdown
+    4,  // input
+    6,  // scroll
+    5,  // layout
+};
+
+// An object's components of the given kinds as the "c" object: one key per kind, in key order;
+// of two components of one kind the later is sent.
+void WriteComponents(WireWriter& w, const std::vector<std::unique_ptr<Component>>& components, uint32_t kinds) {
+    const Component* byPlace[kWireKinds] = {};
+    for (const auto& comp : components) {
+        const uint32_t mask = comp->WireMask() & kinds;
+        if (comp->Removed() || mask == 0) continue;
+        const int bit = std::countr_zero(mask);
+        if (bit < kWireKinds) byPlace[kKeyPlace[bit]] = comp.get();
+    }
+    w.BeginObject();
+    for (const Component* comp : byPlace)
+        if (comp) comp->WriteWire(w);
+    w.EndObject();
 }
 
-json Scene::Snapshot() {
-    json out{{"type", "scene"}, {"seq", ++seq_}};
-    out["root"] = NodeJson(*root_);
+bool HasWire(const std::vector<std::unique_ptr<Component>>& components, uint32_t kinds) {
+    for (const auto& comp : components)
+        if (!comp->Removed() && (comp->WireMask() & kinds)) return true;
+    return false;
+}
+
+}  // namespace
+
+void Scene::WriteNode(WireWriter& w, const Node& n) const {
+    w.BeginObject();
+    w.Field("active", n.active_);
+    w.Key("c");
+    WriteComponents(w, n.components_, ~0u);
+    w.Key("children").BeginArray();
+    for (const auto& ch : n.children_) WriteNode(w, *ch);
+    w.EndArray();
+    w.Field("id", n.id_);
+    w.Field("name", n.name_);
+    w.EndObject();
+}
+
+std::string Scene::SnapshotText() {
+    std::string out;
+    WireWriter w(out);
+    w.BeginObject();
+    w.Key("root");
+    WriteNode(w, *root_);
+    w.Key("seq").Int(++seq_);
+    w.Field("type", "scene");
+    w.EndObject();
     return out;
 }
 
@@ -569,28 +618,39 @@ void Scene::ResetChanges() {
 void Scene::PushOp(json op) { events_.push_back({Event::kOp, 0, std::move(op)}); }
 
 std::optional<json> Scene::TakeChanges() {
+    auto text = TakeChangesText();
+    if (!text) return std::nullopt;
+    return json::parse(*text);
+}
+
+std::optional<std::string> Scene::TakeChangesText(std::vector<json>* opsOut) {
     if (dirty_.empty() && events_.empty()) return std::nullopt;
     auto fresh = [&](const Node* n) {
         for (const Node* p = n; p; p = p->parent_)
             if (p->addedBatch_ == batch_) return true;
         return false;
     };
-    json ops = json::array();
+    std::string out = "{\"ops\":";
+    WireWriter w(out);
+    w.BeginArray();
+    const size_t opsStart = out.size();
     for (int id : dirty_) {
         Node* n = ById(id);
         if (!n) continue;
-        bool skip = fresh(n);
-        if (!skip) {
-            json op{{"op", "set"}, {"id", id}};
-            if (n->dirtyActive_) op["active"] = n->active_;
-            if (n->dirtyName_) op["name"] = n->name_;
-            if (n->dirtyBits_) {
-                json c = json::object();
-                for (const auto& comp : n->components_)
-                    if (!comp->removed_ && (comp->WireMask() & n->dirtyBits_)) comp->WriteWire(c);
-                if (!c.empty()) op["c"] = std::move(c);
+        if (!fresh(n)) {
+            const bool components = n->dirtyBits_ && HasWire(n->components_, n->dirtyBits_);
+            if (n->dirtyActive_ || n->dirtyName_ || components) {
+                w.BeginObject();
+                if (n->dirtyActive_) w.Field("active", n->active_);
+                if (components) {
+                    w.Key("c");
+                    WriteComponents(w, n->components_, n->dirtyBits_);
+                }
+                w.Field("id", id);
+                if (n->dirtyName_) w.Field("name", n->name_);
+                w.Field("op", "set");
+                w.EndObject();
             }
-            if (op.size() > 2) ops.push_back(std::move(op));
         }
         n->inDirtyList_ = false;
         n->dirtyBits_ = 0;
@@ -600,24 +660,33 @@ std::optional<json> Scene::TakeChanges() {
     std::unordered_set<int> added;
     for (auto& e : events_) {
         if (e.kind == Event::kOp) {
-            ops.push_back(std::move(e.op));
+            w.Json(e.op);
+            if (opsOut) opsOut->push_back(std::move(e.op));
         } else if (e.kind == Event::kRemove) {
-            ops.push_back(json{{"op", "remove"}, {"id", e.id}});
+            w.BeginObject();
+            w.Field("id", e.id);
+            w.Field("op", "remove");
+            w.EndObject();
         } else {
             Node* n = ById(e.id);
             if (!n || !n->parent_ || added.count(e.id)) continue;
             if (fresh(n->parent_)) continue;  // its parent's "add" carries it
             added.insert(e.id);
-            json add{{"op", "add"}, {"parent", n->parent_->id_}};
-            add["node"] = NodeJson(*n);
-            ops.push_back(std::move(add));
+            w.BeginObject();
+            w.Key("node");
+            WriteNode(w, *n);
+            w.Field("op", "add");
+            w.Field("parent", n->parent_->id_);
+            w.EndObject();
         }
     }
     events_.clear();
     ++batch_;
-    if (ops.empty()) return std::nullopt;
-    json out{{"type", "changes"}, {"seq", ++seq_}};
-    out["ops"] = std::move(ops);
+    if (out.size() == opsStart) return std::nullopt;
+    w.EndArray();
+    w.Key("seq").Int(++seq_);
+    w.Field("type", "changes");
+    w.EndObject();
     return out;
 }
 

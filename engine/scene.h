@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/wire.h"
+
 namespace eng {
 
 class App;
@@ -78,9 +80,10 @@ public:
     bool Removed() const { return removed_; }
     bool Started() const { return started_; }
 
-    // Front-end form of this component (only the built-in kinds have one).
+    // Front-end form of this component (only the built-in kinds have one): one key of the
+    // object's "c", named by its one WireBit.
     virtual uint32_t WireMask() const { return 0; }
-    virtual void WriteWire(nlohmann::json&) const {}
+    virtual void WriteWire(WireWriter&) const {}
 
 protected:
     Component() = default;
@@ -139,6 +142,9 @@ public:
     int ChildCount() const { return static_cast<int>(children_.size()); }
     Node* Child(int index) const;
     const std::vector<NodeRef>& Children() const { return children_; }
+    // Changes whenever a child is added, leaves (moved away or gone) or is renamed: lookups of
+    // its children by name answer as before while it stays the same.
+    uint64_t ChildrenVersion() const { return childrenVersion_; }
 
     // "A/B/C": direct children by exact name, first match in child order, inactive objects
     // included; a live child is preferred over one marked for destruction of the same name.
@@ -208,6 +214,7 @@ private:
     bool gone_ = false;
     Node* parent_ = nullptr;
     std::vector<NodeRef> children_;
+    uint64_t childrenVersion_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
     // change tracking
     uint32_t dirtyBits_ = 0;  // component kinds changed
@@ -282,10 +289,16 @@ public:
     // Forgets what changed so far (the page gets a snapshot next).
     void ResetChanges();
 
-    // The page's view. Snapshot: the whole tree as a "scene" message (call TakeChanges first
-    // so nothing is sent twice). TakeChanges: one "changes" message, or nothing when idle.
-    nlohmann::json Snapshot();
+    // The page's view, as the JSON text sent to it. SnapshotText: the whole tree as a "scene"
+    // message (take the changes first so nothing is sent twice). TakeChangesText: one
+    // "changes" message, or nothing when idle; the pushed ops it carries are copied into ops.
+    std::string SnapshotText();
+    std::optional<std::string> TakeChangesText(std::vector<nlohmann::json>* ops = nullptr);
+    // The same, parsed (tests).
+    nlohmann::json Snapshot() { return nlohmann::json::parse(SnapshotText()); }
     std::optional<nlohmann::json> TakeChanges();
+    // The number of the last message made.
+    int64_t LastSeq() const { return seq_; }
     // An op the page must hear in order (audio, stopped).
     void PushOp(nlohmann::json op);
     // Changed objects and queued adds, removes and ops the page has not taken yet.
@@ -294,7 +307,7 @@ public:
     std::string ApplyInput(const nlohmann::json& input);
 
     // The serialised form of one object and its subtree (as in WIRE.md).
-    nlohmann::json NodeJson(const Node& n) const;
+    void WriteNode(WireWriter& w, const Node& n) const;
 
     const std::filesystem::path& Dir() const { return dir_; }
 

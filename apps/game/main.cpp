@@ -86,12 +86,12 @@ int main(int argc, char** argv) {
     if (app.Running()) app.Shutdown();
 
     // The last changes hold the "stopped" op; the page must have it before the process goes.
-    auto last = app.TakeChanges();
-    if (last && (*last)["type"] == "scene") {
-        server->SendSnapshot(last->dump(), /*toEveryPage=*/true);
-        last = app.TakeChanges();
+    auto last = app.TakeMessage();
+    if (last && last->scene) {
+        server->SendSnapshot(last->text, /*toEveryPage=*/true);
+        last = app.TakeMessage();
     }
-    server->SendFinalAndStop(last ? last->dump() : R"({"type":"changes","ops":[]})");
+    server->SendFinalAndStop(last ? last->text : R"({"type":"changes","ops":[]})");
     if (app.Stopped()) std::cerr << "the game stopped: " << app.StopMessage() << "\n";
     return app.Stopped() ? 3 : 0;
 }

@@ -1,6 +1,8 @@
 #include "game/data/numbers.h"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -54,6 +56,21 @@ std::string Shortest(F v) {
     return ShortestText(buf, r.ptr);
 }
 
+// The exact value of a (finite, not negative) has exactly decimals + 1 fraction digits, the
+// last a 5: a * 2 * 10^decimals is an odd integer, that is a = odd * 2^-(decimals + 1).
+bool ExactHalf(double a, int decimals) {
+    const auto bits = std::bit_cast<uint64_t>(a);
+    uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+    const int biased = static_cast<int>(bits >> 52);
+    int exponent = -1074;
+    if (biased != 0) {
+        mantissa |= uint64_t{1} << 52;
+        exponent = biased - 1075;
+    }
+    if (mantissa == 0) return false;
+    return exponent + std::countr_zero(mantissa) == -(decimals + 1);
+}
+
 }  // namespace
 
 int TruncToInt(float v) { return Saturate<int>(v); }
@@ -83,33 +100,35 @@ std::string FormatFixed(double v, int decimals) {
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     if (decimals < 0) decimals = 0;
     if (decimals > 99) decimals = 99;
-    // Every finite double has an exact decimal expansion of at most 1074 fraction digits;
-    // printing it whole and rounding the digits by hand gives halves away from zero
-    // independently of the C library's tie rule and of the locale's separator.
-    static constexpr int kExact = 1100;
-    std::string buf(kExact + 400, '\0');
-    int n = std::snprintf(buf.data(), buf.size(), "%.*f", kExact, std::fabs(v));
-    buf.resize(static_cast<size_t>(n));
-    size_t dot = buf.find_first_not_of("0123456789");  // the separator, whatever the locale
-    std::string intPart = buf.substr(0, dot);
-    std::string frac = buf.substr(dot + 1);
-    std::string digits = intPart + frac.substr(0, static_cast<size_t>(decimals));
-    bool roundUp = frac[static_cast<size_t>(decimals)] >= '5';
-    if (roundUp) {
-        int i = static_cast<int>(digits.size()) - 1;
-        while (i >= 0 && digits[static_cast<size_t>(i)] == '9')
-            digits[static_cast<size_t>(i--)] = '0';
-        if (i >= 0) {
-            ++digits[static_cast<size_t>(i)];
-        } else {
-            digits.insert(digits.begin(), '1');
+    // Correctly rounded digits; only an exact half (the digits end in 5 right after the last
+    // one kept) is rounded by hand, away from zero, whatever the C library's tie rule.
+    const double a = std::fabs(v);
+    char buf[512];  // 309 integer digits, the point, 100 decimals
+    char* end = nullptr;
+    if (ExactHalf(a, decimals)) {
+        end = std::to_chars(buf + 1, buf + sizeof buf, a, std::chars_format::fixed, decimals + 1).ptr;
+        --end;  // drop the 5, then carry one into the kept digits
+        if (decimals == 0) --end;  // and the point before it
+        char* i = end - 1;
+        for (; i > buf; --i) {
+            if (*i == '.') continue;
+            if (*i != '9') break;
+            *i = '0';
         }
+        if (i == buf) *i = '1';
+        else ++*i;
+        if (i != buf) buf[0] = '0';
+    } else {
+        buf[0] = '0';
+        end = std::to_chars(buf + 1, buf + sizeof buf, a, std::chars_format::fixed, decimals).ptr;
     }
-    size_t intLen = digits.size() - static_cast<size_t>(decimals);
-    std::string out = digits.substr(0, intLen);
-    if (decimals > 0) out += "." + digits.substr(intLen);
-    bool zero = digits.find_first_not_of('0') == std::string::npos;
-    if (std::signbit(v) && !zero) out.insert(out.begin(), '-');
+    const char* first = buf[0] == '1' ? buf : buf + 1;
+    std::string out;
+    bool zero = true;
+    for (const char* c = first; c < end; ++c)
+        if (*c != '0' && *c != '.') zero = false;
+    if (std::signbit(v) && !zero) out += '-';
+    out.append(first, static_cast<size_t>(end - first));
     return out;
 }
 

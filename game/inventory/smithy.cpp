@@ -76,16 +76,25 @@ void GameControllerCore::UpdateSmithyPanel(bool isStart) {
     eng::Node* equipContent = smithyPanel->Find("EquipmentScrollView/Viewport/Content");
     eng::Node* propContent = smithyPanel->Find("PropScrollView/Viewport/Content");
     if (!equipContent || !propContent) return;
+    const int level = G::P->S.mLevel;
+    SmithyLook& last = smithyLook;
+    if (last.level == level && last.equip == equipContent && last.prop == propContent &&
+        last.equipVersion == equipContent->ChildrenVersion() && last.propVersion == propContent->ChildrenVersion())
+        return;
     bool added = false;
+    bool complete = true;  // every recipe up to the level has its row
     for (const auto& [id, recipe] : G::SmithyInfos) {
         const ItemInfo& info = G::ItemInfos.at(id);
-        if (info.level > G::P->S.mLevel) continue;
+        if (info.level > level) continue;
         const bool isProp = info.type == "p";
         eng::Node* content = isProp ? propContent : equipContent;
         const std::string name = IntToText(id);
         if (content->TryFind(name)) continue;
         eng::Node* row = InitItemToggle(CreateItem(id, 1, 0, "n"), PANEL_TYPE::Smithy, content);
-        if (!row) continue;
+        if (!row) {
+            complete = false;
+            continue;
+        }
         row->SetName(name);
         row->localScale = {kRecipeScale, kRecipeScale, kRecipeScale};
         if (!isProp) SetText(row, "LevelText", "Lv" + IntToText(info.level));
@@ -99,6 +108,9 @@ void GameControllerCore::UpdateSmithyPanel(bool isStart) {
         }
         added = true;
     }
+    last = complete ? SmithyLook{level, equipContent, propContent, equipContent->ChildrenVersion(),
+                                 propContent->ChildrenVersion()}
+                    : SmithyLook{};
     if (added && !isStart) {
         ShowNew(NEW_TYPE::Smithy, true);
         ShowNew(NEW_TYPE::Mount, true);

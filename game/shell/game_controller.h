@@ -514,6 +514,14 @@ public:
     // (G::TS.itemId), making it. isStart: rows made while loading raise no marker.
     void OnStartSmithyPanel();
     void UpdateSmithyPanel(bool isStart);
+    // What the last full look at the recipe rows saw: the same level over the same rows would
+    // find every row in place and add nothing.
+    struct SmithyLook {
+        int level = -1;
+        const eng::Node* equip = nullptr;
+        const eng::Node* prop = nullptr;
+        uint64_t equipVersion = 0, propVersion = 0;
+    } smithyLook;
     void OnClickSmithyItemToggle();
     void OnClickSmithyMakeButton();
     int GetSmithyMoney(int itemId);

@@ -220,6 +220,12 @@ TEST_F(Forges, SmithyRowsArriveWithTheLevelAndMarkOnlyAfterLoading) {
     EXPECT_EQ(game.Text(equip + "279/LevelText"), "Lv40");
     EXPECT_TRUE(game.Active("MainPanel/SmithyButton/MarkRed"));
     EXPECT_TRUE(game.Active("MainPanel/MountButton/MarkRed"));
+    // A row that went away comes back with the next experience, at the same level too.
+    game.Find(equip + "231")->Destroy();
+    game.Frame();
+    ASSERT_FALSE(game.Canvas()->TryFind(equip + "231"));
+    C().GainExp(0);
+    EXPECT_TRUE(game.Canvas()->TryFind(equip + "231"));
 }
 
 TEST_F(Forges, SmithyChecksCoinsMaterialsAndABagRowBeforeItPays) {

@@ -81,6 +81,13 @@ TEST(DataNumbers, FixedFormats) {
         {7 * 100.0 / 30, 5, "23.33333"},
         {0, 5, "0.00000"},
         {2147483647.0, 2, "2147483647.00"},
+        {9.5, 0, "10"},  // an exact half that carries into a new digit
+        {-99.5, 0, "-100"},
+        {0.375, 2, "0.38"},
+        {0.95, 1, "0.9"},  // the binary value lies below 0.95
+        {1e20, 1, "100000000000000000000.0"},
+        {0.0000152587890625, 16, "0.0000152587890625"},  // 2^-16, exact
+        {0.0000152587890625, 15, "0.000015258789063"},   // and its half rounded away
     };
     for (const auto& c : cases) EXPECT_EQ(FormatFixed(c.in, c.decimals), c.out) << c.in;
     EXPECT_EQ(F2(1.0), "1.00");

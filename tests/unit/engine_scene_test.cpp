@@ -57,6 +57,33 @@ TEST_F(EngineApp, DestroyedObjectsCountUntilTheFrameEnds) {
     EXPECT_TRUE(log.Contains("destroyed object"));
 }
 
+TEST_F(EngineApp, ChildrenVersionChangesWithWhatALookupByNameCanSee) {
+    Make();
+    eng::Scene& s = app->GetScene();
+    eng::Node* content = N("Panel/List/Viewport/Content");
+    uint64_t v = content->ChildrenVersion();
+    auto changed = [&] {
+        const bool c = content->ChildrenVersion() != v;
+        v = content->ChildrenVersion();
+        return c;
+    };
+    eng::Node* row = s.Instantiate(*s.Template("rowP"), content);
+    eng::Node* other = s.Instantiate(*s.Template("rowP"), content);
+    EXPECT_TRUE(changed());
+    row->Get<eng::Text>("NameText")->SetText("y");
+    row->Find("NameText")->SetName("x");  // not a child of content
+    row->SetActive(false);
+    EXPECT_FALSE(changed());
+    row->SetName("7");
+    EXPECT_TRUE(changed());
+    row->Destroy();
+    EXPECT_FALSE(changed());  // still there until the frame ends
+    app->Frame();
+    EXPECT_TRUE(changed());
+    other->SetParent(N("Panel"));
+    EXPECT_TRUE(changed());
+}
+
 TEST_F(EngineApp, DestroyAfterCountsGameTimeEvenWhileHidden) {
     Make();
     eng::Node* n = N("Panel")->CreateChild("Toast");

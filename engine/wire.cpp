@@ -1,0 +1,150 @@
+#include "engine/wire.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace eng {
+
+namespace {
+
+// Valid UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool ValidUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len = 0;
+        unsigned lo = 0x80, hi = 0xBF;  // bounds of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + len > s.size()) return false;
+        const auto second = static_cast<unsigned char>(s[i + 1]);
+        if (second < lo || second > hi) return false;
+        for (size_t k = 2; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += len;
+    }
+    return true;
+}
+
+}  // namespace
+
+WireWriter& WireWriter::Key(std::string_view key) {
+    String(key);
+    out_ += ':';
+    comma_ = false;
+    return *this;
+}
+
+void WireWriter::BeginObject() {
+    Separate();
+    out_ += '{';
+    comma_ = false;
+}
+
+void WireWriter::EndObject() {
+    out_ += '}';
+    comma_ = true;
+}
+
+void WireWriter::BeginArray() {
+    Separate();
+    out_ += '[';
+    comma_ = false;
+}
+
+void WireWriter::EndArray() {
+    out_ += ']';
+    comma_ = true;
+}
+
+void WireWriter::String(std::string_view s) {
+    Separate();
+    comma_ = true;
+    for (char ch : s)
+        if (static_cast<unsigned char>(ch) >= 0x80) {
+            if (ValidUtf8(s)) break;
+            // Not UTF-8: the library says why, as it always did for such a text.
+            out_ += nlohmann::json(std::string(s)).dump();
+            return;
+        }
+    out_ += '"';
+    size_t run = 0;  // start of the bytes copied as they are
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out_.append(s.data() + run, i - run);
+        run = i + 1;
+        switch (c) {
+            case '"': out_ += "\\\""; break;
+            case '\\': out_ += "\\\\"; break;
+            case '\b': out_ += "\\b"; break;
+            case '\t': out_ += "\\t"; break;
+            case '\n': out_ += "\\n"; break;
+            case '\f': out_ += "\\f"; break;
+            case '\r': out_ += "\\r"; break;
+            default: {
+                static const char kHex[] = "0123456789abcdef";
+                out_ += "\\u00";
+                out_ += kHex[c >> 4];
+                out_ += kHex[c & 0xF];
+            }
+        }
+    }
+    out_.append(s.data() + run, s.size() - run);
+    out_ += '"';
+}
+
+void WireWriter::Int(int64_t v) {
+    Separate();
+    comma_ = true;
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out_.append(buf, r.ptr);
+}
+
+void WireWriter::Bool(bool v) {
+    Separate();
+    comma_ = true;
+    out_ += v ? "true" : "false";
+}
+
+void WireWriter::Float(double v) {
+    Separate();
+    comma_ = true;
+    if (!std::isfinite(v)) {
+        out_ += "null";
+        return;
+    }
+    char buf[64];
+    char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, v);
+    out_.append(buf, end);
+}
+
+void WireWriter::Null() {
+    Separate();
+    comma_ = true;
+    out_ += "null";
+}
+
+void WireWriter::Json(const nlohmann::json& v) {
+    Separate();
+    comma_ = true;
+    out_ += v.dump();
+}
+
+}  // namespace eng
