@@ -1,6 +1,7 @@
 // Level gifts and recharge gifts: their lists, the refresh of their claim buttons and the claims.
 // A level gift claim is stored by the next full save; a recharge gift claim saves at once.
 #include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "engine/components.h"
@@ -22,10 +23,11 @@ namespace {
 const char* const kLevelGiftContent = "ScrollView/Viewport/Content";
 const char* const kRechargeGiftContent = "GiftScrollView/Viewport/Content";
 
-// Diamonds that count for a recharge gift: purchases only, or purchases, exchanges and videos.
-int ReceivedGold(const GiftInfo& gift) {
+// Diamonds that count for a recharge gift: purchases only, or purchases, exchanges and videos
+// (summed wide: each part may be near the int maximum).
+int64_t ReceivedGold(const GiftInfo& gift) {
     const CharacterSave& s = G::P->S;
-    return gift.ifOnlyPay ? s.mGoldPay : s.mGoldPay + s.mGoldExchange + s.mGoldAd;
+    return gift.ifOnlyPay ? s.mGoldPay : int64_t{s.mGoldPay} + s.mGoldExchange + s.mGoldAd;
 }
 
 int PieceItemId(const GiftInfo& gift) {

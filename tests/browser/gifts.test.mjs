@@ -1,7 +1,7 @@
 // Plays the gift panels and the shop in headless Chromium: the level gift list of a new player,
 // then, with a level-12 player written through the real store by the scenario binary, the shop
 // (an offer bought, the recharge tab without a server, the gift and VIP lists, the video button,
-// the hidden merchant after a fight) and the collection (a sword's reward claimed).
+// the hidden merchant after a fight), the collection (a sword's reward claimed) and a level gift.
 // Screenshots go to TH_TEST_OUTPUT.
 //
 // TH_GAME_BIN: the game binary; TH_SCENARIO_BIN: the scenario test binary; CHROMIUM_PATH: the
@@ -172,4 +172,15 @@ test('a level-12 player shops, meets the hidden merchant and claims a collection
   await node('ManualPanel/GiftScrollView').waitFor({ state: 'visible' });
   assert.match(await text('ManualPanel/GiftScrollView/Viewport/Content/1/AhPointText'), / 3$/);
   await shot('gifts-manual-gifts.png');
+
+  // Level gift 1 (a mount at level 3) claimed: its row leaves the list.
+  await town();
+  await node('MainPanel/LevelGiftButton').click();
+  const levelGifts = 'LevelGiftPanel/ScrollView/Viewport/Content';
+  await node(levelGifts + '/1/Button').waitFor({ state: 'visible' });
+  assert.equal(await node(levelGifts + '/8/Button').isVisible(), false, 'level 15 is not reached');
+  await shot('gifts-level-claimable.png');
+  await node(levelGifts + '/1/Button').click();
+  await node(levelGifts + '/1').waitFor({ state: 'detached' });
+  assert.equal(await node(levelGifts).locator(':scope > .node').count(), 24);
 });

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -215,6 +216,16 @@ TEST_F(Gifts, RechargeGiftOneOpensAtOneHundredTwentyReceivedAndIsSaved) {
     EXPECT_TRUE(G::D->IsGiftDone(1));
     EXPECT_EQ(BagCount(104), 1);  // the treasure of gift 1 (treasures take no stars)
     EXPECT_EQ(BagCount(52), stones + 5);
+}
+
+TEST_F(Gifts, HugeReceivedTotalsStillOpenTheGifts) {
+    auto& s = G::P->S;
+    s.mGoldPay = INT_MAX - 10;
+    s.mGoldAd = 100;
+    C().UpdateRechargeGiftPanel();
+    EXPECT_TRUE(game.Active(kRechargeGift + "1/Button"));
+    C().OnClickGiftButton("1");
+    EXPECT_TRUE(G::D->IsGiftDone(1));
 }
 
 TEST_F(Gifts, PurchasedOnlyGiftStaysClosedForVideoDiamonds) {
