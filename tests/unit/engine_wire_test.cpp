@@ -27,7 +27,7 @@ TEST(EngineWire, TextsAndNumbersReadAsTheLibraryWritesThem) {
         "plain",
         "quote \" and backslash \\ and slash /",
         "lines\nand\ttabs\r\b\f",
-        std::string("control \x01\x1f and delete \x7f", 25),
+        "control \x01\x1f and delete \x7f",
         std::string("a nul \0 inside", 14),
         "<color=#ff0000ff>重生次数</color>：5",
         "emoji \xF0\x9F\x98\x80 and U+10FFFF \xF4\x8F\xBF\xBF",
