@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "bench/game_start.h"
 #include "bench/goals.h"
 #include "engine/app.h"
 #include "engine/log.h"
@@ -29,21 +30,8 @@ struct LoadedGame {
     fs::path dir;
     std::unique_ptr<eng::App> app;
 
-    LoadedGame() {
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("th-bench-items-" + std::to_string(rd()));
-        fs::create_directories(dir);
-        eng::SetLogQuiet(true);
-        eng::AppOptions o;
-        o.folders = eng::Folders::Under(dir);
-        o.folders.assets = TH_BIN_DIR "/assets";
-        o.logToFile = false;
-        o.seed = 1;
-        o.deviceLanguage = "en";
-        app = std::make_unique<eng::App>(o, GameControllerFactory());
-        PrepareGameApp(*app);
-        app->Start();
-        while (app->Running() && G::loadProgress < 100) app->Frame(1.0f);
+    LoadedGame() : dir(bench::FreshFolder("items")), app(bench::StartGame(dir)) {
+        bench::RunLoading(*app);
         app->Frame();
         (void)app->TakeMessage();
     }

@@ -18,6 +18,7 @@
 #include "game/model/character.h"
 #include "game/shell/game_app.h"
 #include "game/shell/game_controller.h"
+#include "game_start.h"
 #include "goals.h"
 
 namespace {
@@ -28,21 +29,8 @@ struct StagesGame {
     std::filesystem::path dir;
     std::unique_ptr<eng::App> app;
 
-    StagesGame() {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("th-bench-stages-" + std::to_string(rd()));
-        std::filesystem::create_directories(dir);
-        eng::SetLogQuiet(true);
-        eng::AppOptions o;
-        o.folders = eng::Folders::Under(dir);
-        o.folders.assets = TH_BIN_DIR "/assets";
-        o.logToFile = false;
-        o.seed = 1;
-        o.deviceLanguage = "en";
-        app = std::make_unique<eng::App>(o, GameControllerFactory());
-        PrepareGameApp(*app);
-        app->Start();
-        while (app->Running() && G::loadProgress < 100) app->Frame(1.0f);
+    StagesGame() : dir(bench::FreshFolder("stages")), app(bench::StartGame(dir)) {
+        bench::RunLoading(*app);
         // A level-30 player who wins every duel after a few exchanges.
         G::P->S.mLevel = 30;
         G::P->S.mLife = 100000000;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,9 +38,13 @@ private:
     // The regular files of one assets folder by name, listed once: the assets do not change
     // while the game runs, and a panel of a hundred pictures would otherwise ask the disk for
     // each extension of each one. Keyed by the folder part of a resource path ("Sprites/Heros/").
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     struct Folder {
         bool allowed = false;  // the folder part stays inside the assets folder
-        std::set<std::string, std::less<>> files;
+        std::unordered_set<std::string, NameHash, std::equal_to<>> files;
     };
     const Folder& FolderOf(std::string_view folderPart) const;
     std::filesystem::path dir_;

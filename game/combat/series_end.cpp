@@ -81,7 +81,7 @@ void GameControllerCore::FightWinAll() {
         AddOneAndCheckAh(AH_TYPE::mDungeon);
     } else if (type == FIGHT_TYPE::Tower) {
         const int f = s.mCurrentTower + 1;
-        line = L("migongtongguo") + "(" + IntToText(f) + ") ";
+        line = L("migongtongguo") + WordGap() + "(" + IntToText(f) + ") ";
         auto t = G::TowerInfos.find(f);
         if (t != G::TowerInfos.end()) {
             for (int k = 0; k < 3; ++k) {

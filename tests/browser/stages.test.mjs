@@ -99,7 +99,7 @@ test('a level-30 player runs a dungeon, climbs a floor, opens the chests and sco
   await node('TowerPanel/NextButton').click();
   await fightToTheEnd();
   await node('FightPanel/ExitButton').click();
-  assert.match(await text('TowerPanel/CurrentTowerText'), /1$/);
+  assert.match(await text('TowerPanel/CurrentTowerText'), /: 1$/);
   assert.match(await text('TowerPanel/RewardTowerText'), /^2 /);
   await page.screenshot({ path: join(outDir, 'stages-tower.png') });
 
