@@ -90,7 +90,7 @@ void GameControllerCore::FightWinAll() {
                 if (id <= 0 || !info) continue;
                 const int count = t->second.itemCount[k];
                 PacketAddItem(CreateItem(id, count, 0, "n"));
-                line += GetStr(info->name + WordGap() + "x" + IntToText(count) + " ", info->color);
+                line += GetStr(WithCount(info->name, count) + " ", info->color);
             }
         }
         for (int id : TowerPair(f))

@@ -104,3 +104,6 @@ void G::CreateState() {
 
 std::string L(std::string_view key) { return G::L ? G::L->Text(key) : std::string(); }
 std::string WordGap() { return G::L && G::L->SpacesBetweenWords() ? " " : ""; }
+std::string WithCount(const std::string& name, int count) {
+    return name + WordGap() + "x" + IntToText(count);
+}

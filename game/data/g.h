@@ -159,3 +159,5 @@ public:
 std::string L(std::string_view key);
 // What goes between two words joined from separate texts: a space in English, nothing in Chinese.
 std::string WordGap();
+// A name and its count: "Diamonds x10" in English, "钻石x10" in Chinese.
+std::string WithCount(const std::string& name, int count);

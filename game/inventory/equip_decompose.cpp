@@ -107,7 +107,7 @@ static void RedBonus(GameControllerCore& gc, int itemId, const std::string& qual
     const int reward = G::COMMON->VideoRewardCount;
     if (G::P->S.mGoldAd < kBonusGoldAdCap) {
         gc.GainGoldAd(reward);
-        gc.DisplayToast(L("shipin") + " " + L("zhuanshi") + WordGap() + "x" + IntToText(reward));
+        gc.DisplayToast(L("shipin") + " " + WithCount(L("zhuanshi"), reward));
         return;
     }
     const int index = GameControllerCore::ChooseByProbs({100, 100, 100});

@@ -93,7 +93,7 @@ void GameControllerCore::OpenGoldBag(int count) {
     // One draw for all the bags.
     const int gold = count * eng::Random::Instance().Range(1, 11);
     GainGoldAh(gold);
-    DisplayToast(Green(L("zhuanshi") + WordGap() + "x" + IntToText(gold)));
+    DisplayToast(Green(WithCount(L("zhuanshi"), gold)));
     G::D->SaveTables();
 }
 
@@ -104,7 +104,7 @@ void GameControllerCore::UseVipExpPotion() {
     if (G::P->S.mGoldExchange < cap) {
         PacketReduceItem(ITEMID::VipExpPotion, 1, 0);
         GainGoldExchange(kPotionDiamonds);
-        DisplayToast(Green(L("duihuanzhanshi") + WordGap() + "x" + IntToText(kPotionDiamonds)));
+        DisplayToast(Green(WithCount(L("duihuanzhanshi"), kPotionDiamonds)));
     } else {
         DisplayToast(L("zuiduoduihuan") + IntToText(cap) + WordGap() + L("zhuanshi") + "！" + L("qintishenvip"));
     }

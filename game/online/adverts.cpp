@@ -90,8 +90,8 @@ void GameControllerCore::RewardVideo_OnRewarded() {
     eng::Log("RewardVideo_OnRewarded");
     const int count = G::COMMON->VideoRewardCount;
     GainGoldAd(count);
-    ShowMessage(L("shipin") + " " + L("zhuanshi") + WordGap() + "x" + IntToText(count) + "\n" + L("jidequzhuyebaocun") +
-                "\n(点击一下主城按钮就会保存)");
+    ShowMessage(L("shipin") + " " + WithCount(L("zhuanshi"), count) + "\n" +
+                L("jidequzhuyebaocun") + "\n(点击一下主城按钮就会保存)");
     ADFetchRewardVideo();
 }
 

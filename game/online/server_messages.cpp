@@ -60,7 +60,7 @@ bool KnownItem(int itemId) { return G::ItemInfos.count(itemId) != 0; }
 
 void SaveGrant() { G::D->SaveTables(); }
 
-std::string ZhuanShi(int n) { return L("zhuanshi") + WordGap() + "x" + IntToText(n); }
+std::string ZhuanShi(int n) { return WithCount(L("zhuanshi"), n); }
 
 // Mission points as the other gains: a sum beyond the int range is dropped.
 void GainMissionPoints(GameControllerCore& gc, int points) {

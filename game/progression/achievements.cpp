@@ -104,8 +104,7 @@ void GameControllerCore::DoneAhPoint(int ahId) {
     GainGoldAh(gold);
     G::P->S.mAhPoint += gold;
     SetText(ahPanel, "CountText", IntToText(G::P->S.mAhPoint));
-    DisplayToast(L("zhuanshi") + WordGap() + "x" + IntToText(gold) + " " + L("chenjiudianshu") + WordGap() + "x" +
-                 IntToText(gold));
+    DisplayToast(WithCount(L("zhuanshi"), gold) + " " + WithCount(L("chenjiudianshu"), gold));
     if (eng::Node* row = AhRow(ahId)) {
         if (eng::Node* button = row->TryFind("Button")) {
             button->SetActive(false);

@@ -87,11 +87,11 @@ void GameControllerCore::BuildRechargeGiftList() {
         std::string pay = L("ChongZhi");
         if (!gift.ifOnlyPay) pay += "+" + L("DuiHuan") + "+" + L("shipin");
         SetText(row, "GoldPayText", pay + ">" + IntToText(gift.goldPay) + WordGap() + L("zhuanshi"));
-        SetText(row, "GoldAhText", L("zhuanshi") + WordGap() + "x" + IntToText(gift.goldAh));
+        SetText(row, "GoldAhText", WithCount(L("zhuanshi"), gift.goldAh));
         SetText(row, "BloodStoneText",
-                ItemName(ITEMID::BloodStone) + WordGap() + "x" + IntToText(gift.bloodStone));
+                WithCount(ItemName(ITEMID::BloodStone), gift.bloodStone));
         SetText(row, "ArtifactPieceText",
-                ItemName(PieceItemId(gift)) + WordGap() + "x" + IntToText(gift.artifactPiece));
+                WithCount(ItemName(PieceItemId(gift)), gift.artifactPiece));
         SetText(row, "ArtifactText", "");
         if (gift.artifactId > 0) {
             auto item = CreateItem(gift.artifactId, 1, 0, "n");

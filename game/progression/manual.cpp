@@ -144,7 +144,7 @@ void GameControllerCore::OnClickManualPointButton(int itemId, eng::Node* row) {
     SetShown(row, "Button", false);
     AddOneAndCheckAh(AH_TYPE::mManual);
     SetText(manualPanel, "CountText", IntToText(G::P->S.mManual));
-    DisplayToast(Green(L("zhuanshi") + WordGap() + "x" + IntToText(gold)));
+    DisplayToast(Green(WithCount(L("zhuanshi"), gold)));
     if (const ManualList* list = ListOf(info.type)) CheckNew(list->newType);
     UpdateManualGiftPanel();
 }

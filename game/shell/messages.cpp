@@ -29,8 +29,8 @@ void GameControllerCore::DisplayToast(const std::string& toast) {
 
 void GameControllerCore::DisplayItemToast(const Item& item) {
     const ItemInfo& info = G::ItemInfos.at(item.mItemId);
-    DisplayToast(G::T->colorInfos.at(info.color).colorStr + info.name + WordGap() + "x" +
-                 IntToText(item.mCount) + "</color>");
+    DisplayToast(G::T->colorInfos.at(info.color).colorStr + WithCount(info.name, item.mCount) +
+                 "</color>");
 }
 
 std::string GameControllerCore::GetStr(const std::string& str, const std::string& color) {

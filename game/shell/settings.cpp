@@ -124,7 +124,7 @@ void GameControllerCore::OnStartRatingPanel() {
         GainGoldAh(100);
         // The reward can never be earned again, so it is kept at once.
         G::D->SaveTables();
-        ShowMessage(Green(L("zhuanshi") + WordGap() + "x" + "100"));
+        ShowMessage(Green(WithCount(L("zhuanshi"), 100)));
     });
 }
 
