@@ -345,8 +345,13 @@ void InputField::WriteWire(WireWriter& w) const {
 
 // ---------------------------------------------------------------- Layout, audio
 
+Layout::Layout() {
+    static const auto kNoHints = std::make_shared<const json>(json::object());
+    hints_ = kNoHints;
+}
+
 void Layout::SetHints(json h) {
-    hints_ = std::move(h);
+    hints_ = std::make_shared<const json>(std::move(h));
     Changed();
 }
 

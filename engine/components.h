@@ -253,17 +253,19 @@ public:
     }
 };
 
-// Layout hints for the page (opaque to the game).
+// Layout hints for the page (opaque to the game). Hints are never changed in place, so copies
+// of a template share one set instead of copying it.
 class Layout : public ComponentOf<Layout> {
 public:
+    Layout();
     std::string_view Kind() const override { return "layout"; }
-    const nlohmann::json& Hints() const { return hints_; }
+    const nlohmann::json& Hints() const { return *hints_; }
     void SetHints(nlohmann::json h);
     uint32_t WireMask() const override { return kWireLayout; }
-    void WriteWire(WireWriter& w) const override { w.Key("layout").Json(hints_); }
+    void WriteWire(WireWriter& w) const override { w.Key("layout").Json(*hints_); }
 
 private:
-    nlohmann::json hints_ = nlohmann::json::object();
+    std::shared_ptr<const nlohmann::json> hints_;
 };
 
 struct AudioClip {

@@ -274,6 +274,9 @@ const Node* Scene::Template(std::string_view name) {
 }
 
 const Node* Scene::Prefab(std::string_view path) {
+    std::string key = "prefab:" + std::string(path);
+    // A prefab is loaded only after its path was accepted: a loaded one needs no second check.
+    if (auto it = detached_.find(key); it != detached_.end()) return it->second.get();
     std::filesystem::path rel(std::string(path) + ".json");
     bool bad = path.empty() || rel.is_absolute();
     for (const auto& part : rel)
@@ -282,7 +285,7 @@ const Node* Scene::Prefab(std::string_view path) {
         Log("refused prefab path: " + std::string(path));
         return nullptr;
     }
-    return LoadDetached(dir_ / rel, "prefab:" + std::string(path));
+    return LoadDetached(dir_ / rel, key);
 }
 
 Node* Scene::Instantiate(const Node& tmpl, Node* parent) {

@@ -1,8 +1,9 @@
 // Builds objects from scene data files (format: assets/scene/FORMAT.md).
-#include <fstream>
+#include <optional>
 #include <set>
-#include <sstream>
+#include <vector>
 
+#include "engine/atomic_file.h"
 #include "engine/log.h"
 #include "engine/scene.h"
 
@@ -33,12 +34,10 @@ public:
     }
 
     static json ReadJson(const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw SceneError(file.string() + ": cannot read the file");
-        std::stringstream ss;
-        ss << in.rdbuf();
+        std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(file);
+        if (!bytes) throw SceneError(file.string() + ": cannot read the file");
         try {
-            return json::parse(ss.str());
+            return json::parse(*bytes);
         } catch (const json::exception& e) {
             throw SceneError(file.string() + ": not valid JSON: " + e.what());
         }
