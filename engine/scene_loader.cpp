@@ -11,10 +11,6 @@ namespace eng {
 
 using nlohmann::json;
 
-namespace {
-constexpr size_t kObjectsAfterWiring = 1 << 15;
-}  // namespace
-
 class SceneLoader {
 public:
     SceneLoader(Scene& scene, bool detached) : scene_(scene), detached_(detached) {}
@@ -276,10 +272,7 @@ std::unique_ptr<Scene> Scene::Load(const std::filesystem::path& sceneDir, std::s
     scene->registry_ = &registry;
     if (top.contains("templatesDir")) scene->templatesDir_ = top["templatesDir"].get<std::string>();
     // The root object is rebuilt from the data in place of the empty one.
-    scene->byId_.clear();
-    // A game's panels grow the scene to tens of thousands of objects while they are wired; one
-    // table sized for that up front spares walking every object at each growth.
-    scene->byId_.reserve(kObjectsAfterWiring);
+    scene->byId_.Clear();
     scene->nextId_ = 1;
     SceneLoader loader(*scene, false);
     scene->root_ = loader.BuildData(top["root"], nullptr, "", file);
