@@ -3,12 +3,15 @@
 #include <atomic>
 #include <functional>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <httplib.h>
 
 #include "engine/app.h"
+#include "engine/atomic_file.h"
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -20,8 +23,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 std::atomic<int> pendingCalls{0};
 
-// The request threads. Each is joined once it has finished, and every one at exit, so that no
-// request outlives the libraries it uses (the TLS library is set up first: it is cleaned up after).
+// The request threads, and the trust store they share. Each thread is joined once it has
+// finished, and every one at exit, so that no request outlives the libraries it uses (the TLS
+// library is set up first: it is cleaned up after).
 class Workers {
 public:
     static Workers& Get() {
@@ -42,9 +46,37 @@ public:
                             }),
                             done});
     }
+
+    // The system's roots plus the extra CA file, as a reference the caller owns (a client frees
+    // it with its context). Reading the system's roots costs tens of milliseconds, so one store
+    // serves every request until the extra CA file's path or bytes change.
+    X509_STORE* TrustStore(const std::string& extraCaFile) {
+        std::optional<std::vector<uint8_t>> extraCa;
+        if (!extraCaFile.empty()) extraCa = ReadWholeFile(extraCaFile);
+        std::lock_guard lock(storeMutex_);
+        if (!store_ || extraCaFile != storeCaFile_ || extraCa != storeCaBytes_) {
+            X509_STORE* fresh = X509_STORE_new();
+            if (!fresh) return nullptr;
+            X509_STORE_set_default_paths(fresh);
+            if (!extraCaFile.empty()) X509_STORE_load_file(fresh, extraCaFile.c_str());
+            X509_STORE_free(store_);  // clients still using the old one hold their own reference
+            store_ = fresh;
+            storeCaFile_ = extraCaFile;
+            storeCaBytes_ = std::move(extraCa);
+            ++storesBuilt_;
+        }
+        X509_STORE_up_ref(store_);
+        return store_;
+    }
+    int StoresBuilt() {
+        std::lock_guard lock(storeMutex_);
+        return storesBuilt_;
+    }
+
     ~Workers() {
         std::lock_guard lock(mutex_);
         for (Worker& w : threads_) w.thread.join();
+        X509_STORE_free(store_);
     }
 
 private:
@@ -55,21 +87,30 @@ private:
     };
     std::mutex mutex_;
     std::vector<Worker> threads_;
+    std::mutex storeMutex_;
+    X509_STORE* store_ = nullptr;
+    std::string storeCaFile_;
+    std::optional<std::vector<uint8_t>> storeCaBytes_;
+    int storesBuilt_ = 0;
 };
 
-// The system's roots plus the extra CA file; the client takes ownership.
-X509_STORE* TrustStore() {
-    X509_STORE* store = X509_STORE_new();
-    if (!store) return nullptr;
-    X509_STORE_set_default_paths(store);
-    if (!HttpSettings::extraCaFile.empty()) X509_STORE_load_file(store, HttpSettings::extraCaFile.c_str());
-    return store;
+// The system's certificate folder, as the default paths name it.
+std::string SystemCertFolder() {
+    const char* env = std::getenv(X509_get_default_cert_dir_env());
+    return env ? env : X509_get_default_cert_dir();
 }
 
+// Verifies the server's certificate against the shared store (a TLS client only).
 template <class Client>
-void Configure(Client& c, int timeout) {
+void Configure(Client& c, int timeout, bool tls, const std::string& extraCaFile) {
     c.enable_server_certificate_verification(true);
-    c.set_ca_cert_store(TrustStore());
+    if (tls) {
+        c.set_ca_cert_store(Workers::Get().TrustStore(extraCaFile));
+        // Without a folder or file named, the client reads the system's bundle into the store
+        // again on every connection; the store already searches this folder, so naming it adds
+        // nothing to what is trusted.
+        c.set_ca_cert_path("", SystemCertFolder());
+    }
     c.set_connection_timeout(timeout);
     c.set_read_timeout(timeout);
     c.set_write_timeout(timeout);
@@ -133,16 +174,18 @@ void Fail(HttpCall::State& s, std::string why) {
     s.done = true;
 }
 
-// Runs the request on a worker thread with the client that make() builds.
+// Runs the request on a worker thread with the client that make() builds, under the settings of
+// the moment it was made.
 template <class MakeClient>
-void StartSend(const std::shared_ptr<HttpCall::State>& state, httplib::Request req, MakeClient make) {
+void StartSend(const std::shared_ptr<HttpCall::State>& state, httplib::Request req, bool tls, MakeClient make) {
     const int timeout = HttpSettings::timeoutSeconds;
     try {
-        Workers::Get().Run([state, req = std::move(req), make, timeout]() mutable {
+        Workers::Get().Run([state, req = std::move(req), tls, make, timeout,
+                            extraCaFile = HttpSettings::extraCaFile]() mutable {
             try {
                 auto client = make();
                 if (!client->is_valid()) return Fail(*state, "bad address");
-                Configure(*client, timeout);
+                Configure(*client, timeout, tls, extraCaFile);
                 Send(*client, std::move(req), state);
             } catch (const std::exception& e) {
                 Fail(*state, e.what());
@@ -179,6 +222,7 @@ HttpCall::~HttpCall() {
 }
 
 int HttpCall::Pending() { return pendingCalls.load(); }
+int HttpCall::TrustStoresBuilt() { return Workers::Get().StoresBuilt(); }
 
 HttpCall HttpCall::PostForm(const HttpEndpoint& endpoint, const std::string& path,
                             std::vector<std::pair<std::string, std::string>> fields) {
@@ -191,7 +235,7 @@ HttpCall HttpCall::PostForm(const HttpEndpoint& endpoint, const std::string& pat
         if (!req.body.empty()) req.body += '&';
         req.body += FormEncode(name) + "=" + FormEncode(value);
     }
-    StartSend(state, std::move(req), [endpoint] { return std::make_unique<httplib::SSLClient>(endpoint.host, endpoint.port); });
+    StartSend(state, std::move(req), true, [endpoint] { return std::make_unique<httplib::SSLClient>(endpoint.host, endpoint.port); });
     return HttpCall(state);
 }
 
@@ -209,7 +253,8 @@ HttpCall HttpCall::Get(const std::string& url) {
     httplib::Request req;
     req.method = "GET";
     req.path = path;
-    StartSend(state, std::move(req), [origin] { return std::make_unique<httplib::Client>(origin); });
+    const bool tls = url.compare(0, scheme, "https") == 0;
+    StartSend(state, std::move(req), tls, [origin] { return std::make_unique<httplib::Client>(origin); });
     return HttpCall(state);
 }
 

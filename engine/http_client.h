@@ -53,6 +53,9 @@ public:
 
     // Calls made and not yet destroyed, in this process (the driver's settle step waits for 0).
     static int Pending();
+    // Trust stores built in this process: one is shared by every request until the extra CA
+    // file's path or bytes change.
+    static int TrustStoresBuilt();
 
     struct State;
 

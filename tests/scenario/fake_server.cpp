@@ -37,9 +37,9 @@ FakeServer::FakeServer() {
                     res.status = reply.status;
                     res.set_content(reply.body, "text/plain");
                 });
-    int port = http_->bind_to_any_port("127.0.0.1");
-    if (port <= 0) throw std::runtime_error("the fake server cannot listen");
-    address_ = "127.0.0.1:" + std::to_string(port);
+    port_ = http_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("the fake server cannot listen");
+    address_ = "127.0.0.1:" + std::to_string(port_);
     thread_ = std::thread([this] { http_->listen_after_bind(); });
 }
 
@@ -67,7 +67,7 @@ std::vector<nlohmann::json> FakeServer::Requests() const {
 
 void FakeServer::PointGameAtIt() const {
     setenv("TH_SERVER_IP", address_.c_str(), 1);
-    setenv("TH_SERVER_CA", (dir_ / "cert.pem").c_str(), 1);
+    setenv("TH_SERVER_CA", CertFile().c_str(), 1);
     ResetAppSettings();
 }
 

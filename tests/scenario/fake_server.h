@@ -46,6 +46,9 @@ public:
     // The requests received so far, decrypted and parsed (null when they did not parse).
     std::vector<nlohmann::json> Requests() const;
     void PointGameAtIt() const;
+    // Where it listens, and the certificate a client must trust to reach it.
+    int Port() const { return port_; }
+    std::filesystem::path CertFile() const { return dir_ / "cert.pem"; }
 
 private:
     std::filesystem::path dir_;
@@ -53,6 +56,7 @@ private:
     std::unique_ptr<httplib::SSLServer> http_;
     std::thread thread_;
     std::string address_;
+    int port_ = 0;
     mutable std::mutex mutex_;
     FakeReply reply_;
     std::vector<nlohmann::json> requests_;

@@ -132,17 +132,21 @@ TEST(ShellLoading, MessageOfTheLastFatalStopShowsOnceWhenTheBarIsFull) {
     game.App().Guard([] { G::Freeze("db have been change outside game!"); });
     ASSERT_TRUE(game.App().Stopped());
     game.Restart(false);
+    // The notice's answer comes first (no server here): its message shows until the bar is full.
+    game.Settle();
+    const std::string message = "MessagePanel/ScrollView/Viewport/Text";
+    ASSERT_EQ(game.Text(message), "Network Error");
 
     // The bar climbs one step every 0.1 s; the drawn bar stops at 99 %.
     game.Advance(5.0f);
     EXPECT_GT(G::loadProgress, 40);
     EXPECT_LT(G::loadProgress, 60);
-    EXPECT_FALSE(game.Active("MessagePanel"));
+    EXPECT_EQ(game.Text(message), "Network Error");
     game.Advance(5.2f);
     EXPECT_EQ(G::loadProgress, 100);
     EXPECT_EQ(game.Text("LoadingPanel/ProgressText"), "99%");
     ASSERT_TRUE(game.Active("MessagePanel"));
-    EXPECT_EQ(game.Text("MessagePanel/ScrollView/Viewport/Text"),
+    EXPECT_EQ(game.Text(message),
               "ShangCiTuiChuCuoWu" + G::email + ")：\n\n" + GameControllerCore::Red("db have been change outside game!"));
     EXPECT_EQ(G::D->LoadString("error"), "");
     // Nothing else loaded: the loading panel stays and no table was read.
