@@ -37,6 +37,17 @@ void WriteFileAtomic(const std::filesystem::path& file, std::span<const uint8_t>
 // content is checked before use. Throws FileError when any step fails.
 void WriteFileDurable(const std::filesystem::path& file, std::span<const uint8_t> bytes);
 
+// Writes each file in place and flushes the files and the folder that holds them to the disk,
+// the flushes at once: when it returns, every file's bytes and every name in the folder are
+// durable. The watcher is told "sync" of each file in the given order, then "sync-folder",
+// before any of them starts. Throws FileError for the first step that failed (the files in
+// order, then the folder) once every flush has ended; the files are then removed.
+struct FileBytes {
+    std::filesystem::path file;
+    std::span<const uint8_t> bytes;
+};
+void WriteFilesDurable(std::span<const FileBytes> files, const std::filesystem::path& folder);
+
 // Renames from over to (same folder); throws FileError on failure. The rename is durable only
 // after SyncFolder.
 void RenameFile(const std::filesystem::path& from, const std::filesystem::path& to);

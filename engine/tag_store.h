@@ -40,6 +40,10 @@ public:
     const Bytes& Data() const { return data_; }
     Bytes Take() { return std::move(data_); }
     void Clear() { data_.clear(); }
+    size_t Size() const { return data_.size(); }
+    void Reserve(size_t n) { data_.reserve(n); }
+    // Overwrites the int written at byte offset at (a count or length known only later).
+    void PatchInt(size_t at, int32_t v);
 
 private:
     Bytes data_;
@@ -135,22 +139,24 @@ public:
     // Map values may be records or shared pointers to records (null pointers are skipped).
     template <class Map, class S>
     void SetRecordMap(std::string_view tag, const Map& map, const S& ser, std::string_view password) {
-        SaveWriter rec;
-        Bytes out;
-        AppendU32(out, 0);
-        uint32_t count = 0;
+        // One buffer, sized as the value was last time: each record is written in place and its
+        // length filled in after it.
+        SaveWriter out;
+        if (const Entry* e = Find(tag)) out.Reserve(size_t{e->plainLen} + 256);
+        out.WriteInt(0);
+        int32_t count = 0;
         for (const auto& [key, value] : map) {
             const auto* r = Deref(value);
             if (r == nullptr) continue;
-            rec.Clear();
-            ser.Write(*r, rec);
-            AppendU32(out, static_cast<uint32_t>(static_cast<int32_t>(key)));
-            AppendU32(out, static_cast<uint32_t>(rec.Data().size()));
-            out.insert(out.end(), rec.Data().begin(), rec.Data().end());
+            out.WriteInt(static_cast<int32_t>(key));
+            const size_t lengthAt = out.Size();
+            out.WriteInt(0);
+            ser.Write(*r, out);
+            out.PatchInt(lengthAt, static_cast<int32_t>(out.Size() - lengthAt - 4));
             ++count;
         }
-        PatchU32(out, 0, count);
-        Put(tag, TagKind::RecordMap, out, password);
+        out.PatchInt(0, count);
+        Put(tag, TagKind::RecordMap, out.Data(), password);
     }
 
     // Fills a std::map<int, R> or std::map<int, std::shared_ptr<R>>.
@@ -190,14 +196,6 @@ private:
     std::optional<Bytes> Plain(std::string_view tag, TagKind kind, std::string_view password) const;
     const Entry* Find(std::string_view tag) const;
 
-    static void AppendU32(Bytes& out, uint32_t v) {
-        uint8_t le[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                         static_cast<uint8_t>(v >> 24)};
-        out.insert(out.end(), le, le + 4);
-    }
-    static void PatchU32(Bytes& out, size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
     template <class T>
     static const T* Deref(const T& v) {
         return &v;

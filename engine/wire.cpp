@@ -1,7 +1,10 @@
 #include "engine/wire.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace eng {
 
@@ -75,18 +78,24 @@ void WireWriter::EndArray() {
 void WireWriter::String(std::string_view s) {
     Separate();
     comma_ = true;
-    for (char ch : s)
-        if (static_cast<unsigned char>(ch) >= 0x80) {
-            if (ValidUtf8(s)) break;
-            // Not UTF-8: the library says why, as it always did for such a text.
-            out_ += nlohmann::json(std::string(s)).dump();
-            return;
-        }
+    const size_t start = out_.size();
     out_ += '"';
-    size_t run = 0;  // start of the bytes copied as they are
+    size_t run = 0;          // start of the bytes copied as they are
+    bool utf8Checked = false;  // the bytes from the first non-ASCII one on are valid UTF-8
     for (size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            if (c < 0x80 || utf8Checked) continue;
+            // Everything before is ASCII, so the rest alone decides.
+            if (!ValidUtf8(s.substr(i))) {
+                // Not UTF-8: the library says why, as it always did for such a text.
+                out_.resize(start);
+                out_ += nlohmann::json(std::string(s)).dump();
+                return;
+            }
+            utf8Checked = true;
+            continue;
+        }
         out_.append(s.data() + run, i - run);
         run = i + 1;
         switch (c) {
@@ -130,9 +139,29 @@ void WireWriter::Float(double v) {
         out_ += "null";
         return;
     }
+    // Scenes repeat a few numbers (0, 1, the same positions): the texts made last are kept,
+    // by the number's bits, per thread.
+    struct Made {
+        uint64_t bits = 0;
+        uint8_t size = 0;  // 0: nothing kept here
+        char text[31];
+    };
+    thread_local std::array<Made, 64> made{};
+    const auto bits = std::bit_cast<uint64_t>(v);
+    Made& m = made[(bits * 0x9E3779B97F4A7C15ull) >> 58];
+    if (m.size != 0 && m.bits == bits) {
+        out_.append(m.text, m.size);
+        return;
+    }
     char buf[64];
     char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, end);
+    const auto size = static_cast<size_t>(end - buf);
+    out_.append(buf, size);
+    if (size <= sizeof m.text) {
+        m.bits = bits;
+        m.size = static_cast<uint8_t>(size);
+        std::memcpy(m.text, buf, size);
+    }
 }
 
 void WireWriter::Null() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // A rich-text colour run: the opening tag, the text, the closing tag. An empty text still
 // keeps both tags.
@@ -312,6 +313,7 @@ public:
     std::map<int, GiftInfo> giftInfos;
     std::map<int, AhInfo> ahInfos;
     std::map<int, AhTypeInfo> ahTypeInfos;
+    std::map<int, std::vector<int>> ahIdsOfType;  // ahInfos' keys by type, in key order
     std::map<int, ExchangeInfo> exchangeInfos;
     std::map<int, TitleInfo> titleInfos;
     std::map<int, AhGiftInfo> ahGiftInfos;

@@ -195,6 +195,7 @@ void GameTable::BuildRewardTables() {
     for (const AhRun& run : kAhRuns)
         for (size_t i = 0; i < run.counts.size(); ++i)
             ahInfos.emplace(key++, AhInfo(run.type, run.counts[i], kAhGolds[i]));
+    for (const auto& [id, a] : ahInfos) ahIdsOfType[a.type].push_back(id);
 
     // Conditions: -1 needs achievement points, otherwise the achievement keys to claim.
     titleInfos = {

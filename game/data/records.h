@@ -37,7 +37,10 @@ template <class T>
 class FieldTable {
 public:
     FieldTable(const char* className, std::vector<FieldDef<T>> defs)
-        : className_(className), defs_(std::move(defs)) {}
+        : className_(className), defs_(std::move(defs)) {
+        names_.reserve(defs_.size());
+        for (const auto& d : defs_) names_.emplace_back(d.name);
+    }
 
     const char* ClassName() const { return className_; }
     // Every field in declaration order.
@@ -45,8 +48,8 @@ public:
     size_t Count() const { return defs_.size(); }
 
     const FieldDef<T>* Find(std::string_view name) const {
-        for (const auto& d : defs_)
-            if (name == d.name) return &d;
+        for (size_t i = 0; i < names_.size(); ++i)
+            if (name == names_[i]) return &defs_[i];
         return nullptr;
     }
     bool HasInt(std::string_view name) const {
@@ -98,6 +101,7 @@ public:
 private:
     const char* className_;
     std::vector<FieldDef<T>> defs_;
+    std::vector<std::string_view> names_;  // the fields' names with their lengths, for Find
 };
 
 // One owned item, kept in G::Items under mId. mId 0: not stored (a preview).

@@ -73,9 +73,11 @@ eng::Node* GameControllerCore::AhRow(int ahId) {
 void GameControllerCore::CheckAh(int type) {
     const AhTypeInfo& t = G::T->ahTypeInfos.at(type);
     const int counter = G::P->S.GetInt(t.field);
-    for (const auto& [id, a] : G::T->ahInfos) {
-        if (a.type != type || G::D->IsAhDone(id)) continue;
-        if (counter >= a.count) DoneAh(id);
+    const auto ofType = G::T->ahIdsOfType.find(type);
+    if (ofType == G::T->ahIdsOfType.end()) return;
+    for (int id : ofType->second) {
+        if (G::D->IsAhDone(id)) continue;
+        if (counter >= G::T->ahInfos.at(id).count) DoneAh(id);
         if (eng::Node* row = AhRow(id)) SetText(row, "NameText", GetAhName(id, false));
     }
 }

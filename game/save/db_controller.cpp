@@ -230,10 +230,11 @@ void DbController::CommitPair(eng::TagStore main) {
     staged += ".tmp";
     try {
         // A torn pending file is harmless: it is used only when its hash matches the main file.
-        eng::WriteFileDurable(PendingIntegrityPath(), integrity.ToBytes());
-        eng::WriteFileDurable(staged, bytes);
-        // The pending hash must be on the disk before the main file can be.
-        eng::SyncFolder(SaveFolders::persistentData);
+        // The pending hash (bytes and name) must be on the disk before the main file can be;
+        // the three flushes depend on nothing but the writes, so they wait for the disk at once.
+        const eng::Bytes pending = integrity.ToBytes();
+        const eng::FileBytes files[] = {{PendingIntegrityPath(), pending}, {staged, bytes}};
+        eng::WriteFilesDurable(files, SaveFolders::persistentData);
     } catch (const eng::FileError& e) {
         // Nothing replaced yet: the old pair stays whole.
         eng::RemoveFileIfPresent(PendingIntegrityPath());

@@ -31,21 +31,35 @@ TEST(EngineWire, TextsAndNumbersReadAsTheLibraryWritesThem) {
         std::string("a nul \0 inside", 14),
         "<color=#ff0000ff>重生次数</color>：5",
         "emoji \xF0\x9F\x98\x80 and U+10FFFF \xF4\x8F\xBF\xBF",
+        "escapes \"\n before \xE9\x87\x8D and after \t\\",
     };
     for (const std::string& t : texts) EXPECT_EQ(Written(t), nlohmann::json(t).dump()) << t;
 
     const double numbers[] = {0.0, -0.0, 1.0, 0.5, static_cast<double>(0.1f), static_cast<double>(1.0f / 3.0f),
                               -2.5, 1e20, 1e-7, 123456789.0};
-    for (double v : numbers) EXPECT_EQ(WrittenFloat(v), nlohmann::json(v).dump()) << v;
+    // Twice over, and many more numbers than are kept: a kept text is never another number's.
+    for (int round = 0; round < 2; ++round)
+        for (double v : numbers) EXPECT_EQ(WrittenFloat(v), nlohmann::json(v).dump()) << v;
+    for (int round = 0; round < 2; ++round)
+        for (int i = -300; i <= 300; ++i) {
+            const double v = static_cast<double>(static_cast<float>(i) * 0.37f);
+            ASSERT_EQ(WrittenFloat(v), nlohmann::json(v).dump()) << v;
+        }
     EXPECT_EQ(WrittenFloat(std::numeric_limits<double>::quiet_NaN()), "null");
     EXPECT_EQ(WrittenFloat(std::numeric_limits<double>::infinity()), "null");
 }
 
 TEST(EngineWire, TextThatIsNotUtf8FailsAsTheLibraryFails) {
-    const std::string bad[] = {"\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "cut \xE4\xB8", "\xFF", "\x80 alone"};
+    const std::string bad[] = {"\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "cut \xE4\xB8",
+                               "\xFF",     "\x80 alone",   "escapes \"\n then \xE9\x87 cut", "\xE9\x87\x8D then \xFF"};
     for (const std::string& t : bad) {
         EXPECT_THROW(nlohmann::json(t).dump(), nlohmann::json::type_error);
-        EXPECT_THROW(Written(t), nlohmann::json::type_error) << t;
+        // Nothing of the text is left behind: the writer holds what it held before it.
+        std::string out = "[1";
+        eng::WireWriter w(out);
+        w.Int(1);
+        EXPECT_THROW(w.String(t), nlohmann::json::type_error) << t;
+        EXPECT_EQ(out, "[11,") << t;
     }
 }
 

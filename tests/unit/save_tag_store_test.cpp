@@ -179,6 +179,37 @@ TEST(SaveTagStore, AtomicWriteReplacesWholeFileAndLeavesNoTemporary) {
     EXPECT_THROW(eng::WriteFileAtomic(dir.Path() / "no" / "such" / "dir", two), eng::FileError);
 }
 
+TEST(SaveTagStore, FilesFlushedTogetherAreAllWrittenOrAllRemoved) {
+    TempDir dir;
+    const fs::path a = dir.Path() / "a.pending", b = dir.Path() / "b.tmp";
+    std::vector<uint8_t> one(70000, 7), two{4, 5, 6};
+    std::vector<std::string> steps;
+    eng::WatchFileSteps([&](std::string_view step, const fs::path& p) { steps.push_back(std::string(step) + " " + p.filename().string()); });
+    const eng::FileBytes files[] = {{a, one}, {b, two}};
+    for (int round = 0; round < 3; ++round) eng::WriteFilesDurable(files, dir.Path());
+    eng::WatchFileSteps({});
+    EXPECT_EQ(*eng::ReadWholeFile(a), one);
+    EXPECT_EQ(*eng::ReadWholeFile(b), two);
+    ASSERT_EQ(steps.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(steps.begin(), steps.begin() + 3),
+              (std::vector<std::string>{"sync a.pending", "sync b.tmp", "sync-folder " + dir.Path().filename().string()}));
+
+    // The second file cannot be written (a full disk): neither is left behind, and the error
+    // names the one that failed.
+    fs::remove(b);
+    fs::create_symlink("/dev/full", b);
+    try {
+        eng::WriteFilesDurable(files, dir.Path());
+        FAIL();
+    } catch (const eng::FileError& e) {
+        EXPECT_EQ(e.Code(), ENOSPC);
+        EXPECT_NE(std::string(e.what()).find("b.tmp"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(a)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(b)));
+    EXPECT_THROW(eng::WriteFilesDurable(files, dir.Path() / "none"), eng::FileError);
+}
+
 TEST(SaveTagStore, ResourceLoadReadsOneStringTag) {
     TempDir dir;
     eng::TagStore s;
