@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -157,9 +159,15 @@ public:
     // The component of that type, or null.
     template <class T>
     T* Get() const {
-        for (const auto& c : components_)
-            if (!c->removed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        for (const auto& c : components_) {
+            if (c->removed_) continue;
+            if constexpr (std::is_final_v<T>) {
+                // Nothing derives from it: the exact type decides, without a cast.
+                if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+            } else if (auto* t = dynamic_cast<T*>(c.get())) {
+                return t;
+            }
+        }
         return nullptr;
     }
     // The component at a path under this object (Find, then Get<T>()); null when either misses.
