@@ -345,9 +345,17 @@ void InputField::WriteWire(WireWriter& w) const {
 
 // ---------------------------------------------------------------- Layout, audio
 
+Layout::Layout() : hints_(std::make_shared<const Shared>(Shared{json::object(), std::nullopt})) {}
+
 void Layout::SetHints(json h) {
-    hints_ = std::move(h);
+    hints_ = std::make_shared<const Shared>(Shared{std::move(h), std::nullopt});
     Changed();
+}
+
+void Layout::WriteWire(WireWriter& w) const {
+    w.Key("layout");
+    if (!hints_->text) hints_->text = hints_->value.dump();
+    w.Raw(*hints_->text);
 }
 
 void AudioPlayer::Send(const char* action, const std::string& clip) {

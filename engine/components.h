@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -256,14 +257,21 @@ public:
 // Layout hints for the page (opaque to the game).
 class Layout : public ComponentOf<Layout> {
 public:
+    Layout();
     std::string_view Kind() const override { return "layout"; }
-    const nlohmann::json& Hints() const { return hints_; }
+    const nlohmann::json& Hints() const { return hints_->value; }
     void SetHints(nlohmann::json h);
     uint32_t WireMask() const override { return kWireLayout; }
-    void WriteWire(WireWriter& w) const override { w.Key("layout").Json(hints_); }
+    void WriteWire(WireWriter& w) const override;
 
 private:
-    nlohmann::json hints_ = nlohmann::json::object();
+    // Hints are replaced, never changed in place: the copies of a template share them, and
+    // their text, made when first written.
+    struct Shared {
+        nlohmann::json value;
+        mutable std::optional<std::string> text;
+    };
+    std::shared_ptr<const Shared> hints_;
 };
 
 struct AudioClip {

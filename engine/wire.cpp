@@ -176,4 +176,10 @@ void WireWriter::Json(const nlohmann::json& v) {
     out_ += v.dump();
 }
 
+void WireWriter::Raw(std::string_view json) {
+    Separate();
+    comma_ = true;
+    out_ += json;
+}
+
 }  // namespace eng
