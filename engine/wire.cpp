@@ -44,6 +44,17 @@ bool ValidUtf8(std::string_view s) {
     return true;
 }
 
+// What a text byte needs: kEscaped ones are written as escapes, kHigh ones are copied once the
+// text is known to be UTF-8, the rest are copied as they are.
+constexpr uint8_t kEscaped = 1, kHigh = 2;
+constexpr std::array<uint8_t, 256> kByteKinds = [] {
+    std::array<uint8_t, 256> k{};
+    for (int c = 0; c < 0x20; ++c) k[c] = kEscaped;
+    k['"'] = k['\\'] = kEscaped;
+    for (int c = 0x80; c < 0x100; ++c) k[c] = kHigh;
+    return k;
+}();
+
 }  // namespace
 
 WireWriter& WireWriter::Key(std::string_view key) {
@@ -80,12 +91,15 @@ void WireWriter::String(std::string_view s) {
     comma_ = true;
     const size_t start = out_.size();
     out_ += '"';
-    size_t run = 0;          // start of the bytes copied as they are
-    bool utf8Checked = false;  // the bytes from the first non-ASCII one on are valid UTF-8
-    for (size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') {
-            if (c < 0x80 || utf8Checked) continue;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    size_t run = 0;  // start of the bytes copied as they are
+    uint8_t stopAt = kEscaped | kHigh;
+    for (size_t i = 0;; ++i) {
+        while (i < n && (kByteKinds[p[i]] & stopAt) == 0) ++i;
+        if (i == n) break;
+        const unsigned char c = p[i];
+        if (kByteKinds[c] == kHigh) {
             // Everything before is ASCII, so the rest alone decides.
             if (!ValidUtf8(s.substr(i))) {
                 // Not UTF-8: the library says why, as it always did for such a text.
@@ -93,7 +107,7 @@ void WireWriter::String(std::string_view s) {
                 out_ += nlohmann::json(std::string(s)).dump();
                 return;
             }
-            utf8Checked = true;
+            stopAt = kEscaped;
             continue;
         }
         out_.append(s.data() + run, i - run);
@@ -114,7 +128,7 @@ void WireWriter::String(std::string_view s) {
             }
         }
     }
-    out_.append(s.data() + run, s.size() - run);
+    out_.append(s.data() + run, n - run);
     out_ += '"';
 }
 
