@@ -55,11 +55,35 @@ constexpr std::array<uint8_t, 256> kByteKinds = [] {
     return k;
 }();
 
+// Most keys and texts are short and plain: written with one append from a small buffer.
+constexpr size_t kShortText = 120;
+
+bool PlainAscii(std::string_view s) {
+    for (char ch : s)
+        if (kByteKinds[static_cast<unsigned char>(ch)] != 0) return false;
+    return true;
+}
+
+// '"', the text, '"', then the tail (":" after a key).
+void AppendQuoted(std::string& out, std::string_view s, std::string_view tail) {
+    char buf[kShortText + 4];
+    buf[0] = '"';
+    std::memcpy(buf + 1, s.data(), s.size());
+    buf[s.size() + 1] = '"';
+    std::memcpy(buf + s.size() + 2, tail.data(), tail.size());
+    out.append(buf, s.size() + 2 + tail.size());
+}
+
 }  // namespace
 
 WireWriter& WireWriter::Key(std::string_view key) {
-    String(key);
-    out_ += ':';
+    if (key.size() <= kShortText && PlainAscii(key)) {
+        Separate();
+        AppendQuoted(out_, key, ":");
+    } else {
+        String(key);
+        out_ += ':';
+    }
     comma_ = false;
     return *this;
 }
@@ -89,6 +113,10 @@ void WireWriter::EndArray() {
 void WireWriter::String(std::string_view s) {
     Separate();
     comma_ = true;
+    if (s.size() <= kShortText && PlainAscii(s)) {
+        AppendQuoted(out_, s, {});
+        return;
+    }
     const size_t start = out_.size();
     out_ += '"';
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
