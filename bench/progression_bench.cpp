@@ -117,8 +117,10 @@ bench::GoalRegistration killGoal{{"kill with every check live / none", "x (media
 bench::GoalRegistration checkAhGoal{{"CheckAh of every type / LoadJsons", "x (median of paired rounds)", 0.1, false,
                                      [](int rounds) {
                                          Veteran v;
+                                         // A check takes about a tenth of a millisecond: many
+                                         // rounds, so that the median does not follow the noise.
                                          return bench::PairedRatio(
-                                             rounds,
+                                             rounds * 10,
                                              [&] {
                                                  std::fill(G::Ahs.begin(), G::Ahs.end(), 0);
                                                  for (int t = AH_TYPE::mLevel; t <= AH_TYPE::mDefUpCount; ++t)

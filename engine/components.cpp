@@ -345,7 +345,11 @@ void InputField::WriteWire(WireWriter& w) const {
 
 // ---------------------------------------------------------------- Layout, audio
 
-Layout::Layout() : hints_(std::make_shared<const Shared>(Shared{json::object(), std::nullopt})) {}
+Layout::Layout() {
+    // Every object without hints shares one empty set, its text made here.
+    static const auto kNoHints = std::make_shared<const Shared>(Shared{json::object(), std::string("{}")});
+    hints_ = kNoHints;
+}
 
 void Layout::SetHints(json h) {
     hints_ = std::make_shared<const Shared>(Shared{std::move(h), std::nullopt});

@@ -1,5 +1,6 @@
 #pragma once
 // The built-in component kinds and the registry of the game's own scene-data components.
+// The built-in kinds are final, so a lookup of one by type compares the exact type.
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,7 +18,7 @@ namespace eng {
 class ToggleGroup;
 
 // A text label; rich-text tags are kept exactly as written (the page renders them).
-class Text : public ComponentOf<Text> {
+class Text final : public ComponentOf<Text> {
 public:
     enum class Align { Left, Center, Right };
     std::string_view Kind() const override { return "text"; }
@@ -47,7 +48,7 @@ struct Sprite {
     bool exists = false;
 };
 
-class Image : public ComponentOf<Image> {
+class Image final : public ComponentOf<Image> {
 public:
     std::string_view Kind() const override { return "image"; }
     const std::string& SpritePath() const { return sprite_; }
@@ -74,7 +75,7 @@ struct MethodBinding {
     std::string arg;
 };
 
-class Button : public Component {
+class Button final : public Component {
 public:
     std::string_view Kind() const override { return "button"; }
     std::unique_ptr<Component> Clone() const override;
@@ -144,7 +145,7 @@ private:
     std::vector<std::function<void(bool)>> listeners_;
 };
 
-class ToggleGroup : public ComponentOf<ToggleGroup> {
+class ToggleGroup final : public ComponentOf<ToggleGroup> {
 public:
     ToggleGroup() = default;
     ToggleGroup(const ToggleGroup& o) : ComponentOf<ToggleGroup>(o), allowSwitchOff_(o.allowSwitchOff_) {}
@@ -169,7 +170,7 @@ private:
     std::vector<Toggle*> toggles_;
 };
 
-class Slider : public Component {
+class Slider final : public Component {
 public:
     std::string_view Kind() const override { return "slider"; }
     std::unique_ptr<Component> Clone() const override;
@@ -190,7 +191,7 @@ private:
     std::vector<std::function<void(float)>> listeners_;
 };
 
-class Dropdown : public Component {
+class Dropdown final : public Component {
 public:
     std::string_view Kind() const override { return "dropdown"; }
     std::unique_ptr<Component> Clone() const override;
@@ -213,7 +214,7 @@ private:
 
 // A one-line text field. Its label child "Text" always holds the full current value (masked
 // towards the page for a password field). The page never receives a password's characters.
-class InputField : public Component {
+class InputField final : public Component {
 public:
     std::string_view Kind() const override { return "input"; }
     std::unique_ptr<Component> Clone() const override;
@@ -244,7 +245,7 @@ private:
 };
 
 // A scrolling list; its "Viewport/Content" children are ordinary objects.
-class ScrollView : public ComponentOf<ScrollView> {
+class ScrollView final : public ComponentOf<ScrollView> {
 public:
     std::string_view Kind() const override { return "scroll"; }
     uint32_t WireMask() const override { return kWireScroll; }
@@ -254,8 +255,9 @@ public:
     }
 };
 
-// Layout hints for the page (opaque to the game).
-class Layout : public ComponentOf<Layout> {
+// Layout hints for the page (opaque to the game). Hints are never changed in place, so copies
+// of a template share one set instead of copying it.
+class Layout final : public ComponentOf<Layout> {
 public:
     Layout();
     std::string_view Kind() const override { return "layout"; }
@@ -265,8 +267,7 @@ public:
     void WriteWire(WireWriter& w) const override;
 
 private:
-    // Hints are replaced, never changed in place: the copies of a template share them, and
-    // their text, made when first written.
+    // The hints and their page text, made when first written.
     struct Shared {
         nlohmann::json value;
         mutable std::optional<std::string> text;
@@ -280,7 +281,7 @@ struct AudioClip {
 };
 
 // The music or effect player of an audio object; its requests reach the page as "audio" ops.
-class AudioPlayer : public ComponentOf<AudioPlayer> {
+class AudioPlayer final : public ComponentOf<AudioPlayer> {
 public:
     std::string_view Kind() const override { return "audio"; }
     const std::string& Player() const { return player_; }  // "music" | "effect"

@@ -1,8 +1,32 @@
 #include "engine/resources.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include "engine/files.h"
 
 namespace eng {
+
+namespace {
+
+// The names of a folder's regular files (links followed); none when it cannot be listed. Read
+// straight from the directory: a picture folder holds hundreds of names.
+template <class Names>
+void ListRegularFiles(const std::filesystem::path& folder, Names& names) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* e = ::readdir(dir)) {
+        bool regular = e->d_type == DT_REG;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            regular = ::fstatat(::dirfd(dir), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular) names.emplace(e->d_name);
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
 
 std::filesystem::path Resources::Resolve(std::string_view path) const {
     std::filesystem::path rel(path);
@@ -53,13 +77,7 @@ const Resources::Folder& Resources::FolderOf(std::string_view folderPart) const 
     // Any plain name in the folder resolves as every file of it does.
     const auto probe = Resolve(std::string(folderPart) + "x");
     folder.allowed = !probe.empty();
-    if (folder.allowed) {
-        std::error_code ec;
-        for (std::filesystem::directory_iterator d(probe.parent_path(), ec), end; !ec && d != end; d.increment(ec)) {
-            std::error_code typeEc;
-            if (d->is_regular_file(typeEc)) folder.files.insert(d->path().filename().string());
-        }
-    }
+    if (folder.allowed) ListRegularFiles(probe.parent_path(), folder.files);
     return folders_.emplace(std::string(folderPart), std::move(folder)).first->second;
 }
 

@@ -187,6 +187,44 @@ std::string Node::Path() const {
     return out;
 }
 
+// ---------------------------------------------------------------- NodeTable
+
+Node* NodeTable::Get(int id) const {
+    if (id <= 0) return nullptr;
+    const size_t page = static_cast<size_t>(id) >> kPageBits;
+    if (page >= pages_.size() || !pages_[page]) return nullptr;
+    return pages_[page]->slots[static_cast<size_t>(id) & (kPageSlots - 1)];
+}
+
+void NodeTable::Put(int id, Node* n) {
+    if (id <= 0 || !n) return;
+    const size_t page = static_cast<size_t>(id) >> kPageBits;
+    if (page >= pages_.size()) pages_.resize(page + 1);
+    if (!pages_[page]) pages_[page] = std::make_unique<Page>();
+    Node*& slot = pages_[page]->slots[static_cast<size_t>(id) & (kPageSlots - 1)];
+    if (!slot) {
+        ++pages_[page]->live;
+        ++size_;
+    }
+    slot = n;
+}
+
+void NodeTable::Erase(int id) {
+    if (id <= 0) return;
+    const size_t page = static_cast<size_t>(id) >> kPageBits;
+    if (page >= pages_.size() || !pages_[page]) return;
+    Node*& slot = pages_[page]->slots[static_cast<size_t>(id) & (kPageSlots - 1)];
+    if (!slot) return;
+    slot = nullptr;
+    --size_;
+    if (--pages_[page]->live == 0) pages_[page].reset();
+}
+
+void NodeTable::Clear() {
+    pages_.clear();
+    size_ = 0;
+}
+
 // ---------------------------------------------------------------- Scene
 
 Scene::Scene(std::string rootName) { root_ = NewNode(std::move(rootName), false); }
@@ -211,7 +249,7 @@ NodeRef Scene::NewNode(std::string name, bool detached) {
     auto n = std::make_shared<Node>(this, std::move(name));
     if (!detached) {
         n->id_ = nextId_++;
-        byId_[n->id_] = n.get();
+        byId_.Put(n->id_, n.get());
         n->addedBatch_ = batch_;
     }
     return n;
@@ -253,8 +291,7 @@ void Scene::NoteActivation(Node* n) {
 }
 
 Node* Scene::ById(int id) const {
-    auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : it->second;
+    return byId_.Get(id);
 }
 
 Node* Scene::FindAnywhere(std::string_view name) const {
@@ -274,6 +311,9 @@ const Node* Scene::Template(std::string_view name) {
 }
 
 const Node* Scene::Prefab(std::string_view path) {
+    std::string key = "prefab:" + std::string(path);
+    // A prefab is loaded only after its path was accepted: a loaded one needs no second check.
+    if (auto it = detached_.find(key); it != detached_.end()) return it->second.get();
     std::filesystem::path rel(std::string(path) + ".json");
     bool bad = path.empty() || rel.is_absolute();
     for (const auto& part : rel)
@@ -282,7 +322,7 @@ const Node* Scene::Prefab(std::string_view path) {
         Log("refused prefab path: " + std::string(path));
         return nullptr;
     }
-    return LoadDetached(dir_ / rel, "prefab:" + std::string(path));
+    return LoadDetached(dir_ / rel, key);
 }
 
 Node* Scene::Instantiate(const Node& tmpl, Node* parent) {
@@ -485,7 +525,7 @@ void Scene::RunDestroyTimers() {
 
 void Scene::Unregister(Node* n) {
     n->gone_ = true;
-    byId_.erase(n->id_);
+    byId_.Erase(n->id_);
     for (const auto& c : n->components_) c->OnGone();
     for (const auto& ch : n->children_) Unregister(ch.get());
     for (const auto& ch : n->children_) ch->parent_ = nullptr;

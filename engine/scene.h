@@ -5,6 +5,7 @@
 // frame; until then it is still a child and still counted. Raw Node* are valid for the current
 // frame; keep a NodeRef (Node::Ref()) to hold on to an object across frames: once it is gone,
 // using it logs an error and does nothing.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -156,9 +159,15 @@ public:
     // The component of that type, or null.
     template <class T>
     T* Get() const {
-        for (const auto& c : components_)
-            if (!c->removed_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        for (const auto& c : components_) {
+            if (c->removed_) continue;
+            if constexpr (std::is_final_v<T>) {
+                // Nothing derives from it: the exact type decides, without a cast.
+                if (typeid(*c) == typeid(T)) return static_cast<T*>(c.get());
+            } else if (auto* t = dynamic_cast<T*>(c.get())) {
+                return t;
+            }
+        }
         return nullptr;
     }
     // The component at a path under this object (Find, then Get<T>()); null when either misses.
@@ -229,6 +238,27 @@ private:
     bool activationNoted_ = false;
 };
 
+// Objects by id. Ids only grow and are never reused, so the table is pages of slots indexed by
+// id; a page whose objects are all gone is freed, as a long game makes millions of objects.
+class NodeTable {
+public:
+    Node* Get(int id) const;
+    void Put(int id, Node* n);
+    void Erase(int id);
+    void Clear();
+    int Size() const { return size_; }
+
+private:
+    static constexpr int kPageBits = 10;
+    static constexpr int kPageSlots = 1 << kPageBits;
+    struct Page {
+        std::array<Node*, kPageSlots> slots{};
+        int live = 0;
+    };
+    std::vector<std::unique_ptr<Page>> pages_;
+    int size_ = 0;
+};
+
 // A named controller method bound by scene data (a button's "onClick"); the argument is the
 // binding's constant text ("" when it has none).
 using SceneMethod = std::function<void(const std::string& arg)>;
@@ -268,7 +298,7 @@ public:
     void DestroyAfter(Node* node, float seconds);
 
     Node* ById(int id) const;
-    int NodeCount() const { return static_cast<int>(byId_.size()); }
+    int NodeCount() const { return byId_.Size(); }
 
     // Strict: a missed expected lookup throws LookupError (tests).
     void SetStrict(bool strict) { strict_ = strict; }
@@ -336,7 +366,7 @@ private:
     int nextId_ = 1;
     bool strict_ = false;
     double now_ = 0;
-    std::unordered_map<int, Node*> byId_;
+    NodeTable byId_;
     std::map<std::string, NodeRef, std::less<>> detached_;
     std::map<std::string, SceneMethod, std::less<>> methods_;
 

@@ -1,18 +1,15 @@
 // Builds objects from scene data files (format: assets/scene/FORMAT.md).
-#include <fstream>
+#include <optional>
 #include <set>
-#include <sstream>
+#include <vector>
 
+#include "engine/atomic_file.h"
 #include "engine/log.h"
 #include "engine/scene.h"
 
 namespace eng {
 
 using nlohmann::json;
-
-namespace {
-constexpr size_t kObjectsAfterWiring = 1 << 15;
-}  // namespace
 
 class SceneLoader {
 public:
@@ -33,12 +30,10 @@ public:
     }
 
     static json ReadJson(const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw SceneError(file.string() + ": cannot read the file");
-        std::stringstream ss;
-        ss << in.rdbuf();
+        std::optional<std::vector<uint8_t>> bytes = ReadWholeFile(file);
+        if (!bytes) throw SceneError(file.string() + ": cannot read the file");
         try {
-            return json::parse(ss.str());
+            return json::parse(*bytes);
         } catch (const json::exception& e) {
             throw SceneError(file.string() + ": not valid JSON: " + e.what());
         }
@@ -277,10 +272,7 @@ std::unique_ptr<Scene> Scene::Load(const std::filesystem::path& sceneDir, std::s
     scene->registry_ = &registry;
     if (top.contains("templatesDir")) scene->templatesDir_ = top["templatesDir"].get<std::string>();
     // The root object is rebuilt from the data in place of the empty one.
-    scene->byId_.clear();
-    // A game's panels grow the scene to tens of thousands of objects while they are wired; one
-    // table sized for that up front spares walking every object at each growth.
-    scene->byId_.reserve(kObjectsAfterWiring);
+    scene->byId_.Clear();
     scene->nextId_ = 1;
     SceneLoader loader(*scene, false);
     scene->root_ = loader.BuildData(top["root"], nullptr, "", file);

@@ -75,10 +75,19 @@ void GameControllerCore::CheckAh(int type) {
     const int counter = G::P->S.GetInt(t.field);
     const auto ofType = G::T->ahIdsOfType.find(type);
     if (ofType == G::T->ahIdsOfType.end()) return;
+    // A type's achievements sit in one or two lists: each list's content is looked up once.
+    int list = 0;
+    eng::Node* content = nullptr;
     for (int id : ofType->second) {
         if (G::D->IsAhDone(id)) continue;
         if (counter >= G::T->ahInfos.at(id).count) DoneAh(id);
-        if (eng::Node* row = AhRow(id)) SetText(row, "NameText", GetAhName(id, false));
+        if (!ahPanel) continue;
+        if (AhListOf(id) != list) {
+            list = AhListOf(id);
+            content = ahPanel->TryFind(AhListName(list) + "/Viewport/Content");
+        }
+        if (eng::Node* row = content ? content->TryFind(IntToText(id)) : nullptr)
+            SetText(row, "NameText", GetAhName(id, false));
     }
 }
 
@@ -120,10 +129,23 @@ void GameControllerCore::DoneAhPoint(int ahId) {
 std::string GameControllerCore::GetAhName(int ahId, bool isOther) {
     const AhInfo& a = G::T->ahInfos.at(ahId);
     const AhTypeInfo& t = G::T->ahTypeInfos.at(a.type);
-    if (isOther || G::D->IsAhDone(ahId))
-        return t.name + " " + IntToText(a.count) + " " + t.nameAfter;
-    return t.name + " " + "<color=#ff0000ff>" + IntToText(G::P->S.GetInt(t.field)) + "/" +
-           IntToText(a.count) + "</color> " + t.nameAfter;
+    // Built in one buffer: every pending achievement's name is rebuilt at each check.
+    std::string name;
+    name.reserve(t.name.size() + t.nameAfter.size() + 48);
+    name += t.name;
+    name += ' ';
+    if (isOther || G::D->IsAhDone(ahId)) {
+        name += IntToText(a.count);
+        name += ' ';
+    } else {
+        name += "<color=#ff0000ff>";
+        name += IntToText(G::P->S.GetInt(t.field));
+        name += '/';
+        name += IntToText(a.count);
+        name += "</color> ";
+    }
+    name += t.nameAfter;
+    return name;
 }
 
 void GameControllerCore::AddAhTypeImage(eng::Node* ahContent, const std::string& typeStr) {

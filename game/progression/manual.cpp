@@ -79,12 +79,14 @@ void GameControllerCore::OnStartManualPanel() {
             });
 
     int total = 0;
+    std::array<eng::Node*, kManualLists.size()> contents{};  // each list's content, once found
     for (const auto& [id, info] : G::ItemInfos) {
         const ManualList* list = ListOf(info.type);
         if (!list || id > kLastListedItem) continue;
         ++total;
-        eng::Node* w =
-            InitItemToggle(CreateItem(id, 1, 0, "n"), PANEL_TYPE::Other, p->Find(ContentOf(*list)));
+        eng::Node*& content = contents[static_cast<size_t>(list - kManualLists.data())];
+        if (!content) content = p->Find(ContentOf(*list));
+        eng::Node* w = InitItemToggle(CreateItem(id, 1, 0, "n"), PANEL_TYPE::Other, content);
         if (!w) continue;
         if (!G::D->IsManualDone(id)) Tint(w, 0.3f);
         SetShown(w, "Button", G::D->IsManualDone(id) && !G::D->IsManualPointDone(id));

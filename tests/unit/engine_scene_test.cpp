@@ -57,6 +57,33 @@ TEST_F(EngineApp, DestroyedObjectsCountUntilTheFrameEnds) {
     EXPECT_TRUE(log.Contains("destroyed object"));
 }
 
+TEST_F(EngineApp, ObjectsAreFoundByIdUntilGoneAndIdsAreNeverReused) {
+    Make();
+    eng::Scene& scene = app->GetScene();
+    const int before = scene.NodeCount();
+    eng::Node* content = N("Panel/List/Viewport/Content");
+    std::vector<int> ids;
+    for (int i = 0; i < 2500; ++i) ids.push_back(content->CreateChild("row" + std::to_string(i))->Id());
+    EXPECT_EQ(scene.NodeCount(), before + 2500);
+    for (int i = 0; i < 2500; ++i) ASSERT_EQ(scene.ById(ids[i])->Name(), "row" + std::to_string(i));
+    for (int i = 0; i < 2500; i += 2) content->Child(i)->Destroy();
+    app->Frame();
+    EXPECT_EQ(scene.NodeCount(), before + 1250);
+    for (int i = 0; i < 2500; ++i) EXPECT_EQ(scene.ById(ids[i]) != nullptr, i % 2 == 1) << i;
+    while (content->ChildCount() > 0) {
+        for (int i = 0; i < content->ChildCount(); ++i) content->Child(i)->Destroy();
+        app->Frame();
+    }
+    EXPECT_EQ(scene.NodeCount(), before);
+    for (int id : ids) EXPECT_EQ(scene.ById(id), nullptr);
+    eng::Node* next = content->CreateChild("next");
+    EXPECT_GT(next->Id(), ids.back());
+    EXPECT_EQ(scene.ById(next->Id()), next);
+    EXPECT_EQ(scene.ById(0), nullptr);
+    EXPECT_EQ(scene.ById(-3), nullptr);
+    EXPECT_EQ(scene.ById(1 << 30), nullptr);
+}
+
 TEST_F(EngineApp, ChildrenVersionChangesWithWhatALookupByNameCanSee) {
     Make();
     eng::Scene& s = app->GetScene();
