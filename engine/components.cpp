@@ -346,13 +346,20 @@ void InputField::WriteWire(WireWriter& w) const {
 // ---------------------------------------------------------------- Layout, audio
 
 Layout::Layout() {
-    static const auto kNoHints = std::make_shared<const json>(json::object());
+    // Every object without hints shares one empty set, its text made here.
+    static const auto kNoHints = std::make_shared<const Shared>(Shared{json::object(), std::string("{}")});
     hints_ = kNoHints;
 }
 
 void Layout::SetHints(json h) {
-    hints_ = std::make_shared<const json>(std::move(h));
+    hints_ = std::make_shared<const Shared>(Shared{std::move(h), std::nullopt});
     Changed();
+}
+
+void Layout::WriteWire(WireWriter& w) const {
+    w.Key("layout");
+    if (!hints_->text) hints_->text = hints_->value.dump();
+    w.Raw(*hints_->text);
 }
 
 void AudioPlayer::Send(const char* action, const std::string& clip) {

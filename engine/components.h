@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -260,13 +261,18 @@ class Layout final : public ComponentOf<Layout> {
 public:
     Layout();
     std::string_view Kind() const override { return "layout"; }
-    const nlohmann::json& Hints() const { return *hints_; }
+    const nlohmann::json& Hints() const { return hints_->value; }
     void SetHints(nlohmann::json h);
     uint32_t WireMask() const override { return kWireLayout; }
-    void WriteWire(WireWriter& w) const override { w.Key("layout").Json(*hints_); }
+    void WriteWire(WireWriter& w) const override;
 
 private:
-    std::shared_ptr<const nlohmann::json> hints_;
+    // The hints and their page text, made when first written.
+    struct Shared {
+        nlohmann::json value;
+        mutable std::optional<std::string> text;
+    };
+    std::shared_ptr<const Shared> hints_;
 };
 
 struct AudioClip {

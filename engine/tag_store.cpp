@@ -109,16 +109,6 @@ bool ValidKind(uint8_t k) { return k >= 1 && k <= 6; }
 
 // ---- record fields ----
 
-void SaveWriter::WriteInt(int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    const size_t at = data_.size();
-    data_.resize(at + 4);
-    uint8_t* p = data_.data() + at;
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p[2] = static_cast<uint8_t>(u >> 16);
-    p[3] = static_cast<uint8_t>(u >> 24);
-}
 void SaveWriter::PatchInt(size_t at, int32_t v) {
     const auto u = static_cast<uint32_t>(v);
     for (int i = 0; i < 4; ++i) data_.at(at + static_cast<size_t>(i)) = static_cast<uint8_t>(u >> (8 * i));

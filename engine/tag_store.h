@@ -34,7 +34,10 @@ public:
 
 class SaveWriter {
 public:
-    void WriteInt(int32_t v);
+    void WriteInt(int32_t v) {
+        const auto u = static_cast<uint32_t>(v);
+        for (int shift = 0; shift < 32; shift += 8) data_.push_back(static_cast<uint8_t>(u >> shift));
+    }
     void WriteFloat(float v);
     void WriteString(std::string_view s);
     const Bytes& Data() const { return data_; }

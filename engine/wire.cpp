@@ -44,11 +44,46 @@ bool ValidUtf8(std::string_view s) {
     return true;
 }
 
+// What a text byte needs: kEscaped ones are written as escapes, kHigh ones are copied once the
+// text is known to be UTF-8, the rest are copied as they are.
+constexpr uint8_t kEscaped = 1, kHigh = 2;
+constexpr std::array<uint8_t, 256> kByteKinds = [] {
+    std::array<uint8_t, 256> k{};
+    for (int c = 0; c < 0x20; ++c) k[c] = kEscaped;
+    k['"'] = k['\\'] = kEscaped;
+    for (int c = 0x80; c < 0x100; ++c) k[c] = kHigh;
+    return k;
+}();
+
+// Most keys and texts are short and plain: written with one append from a small buffer.
+constexpr size_t kShortText = 120;
+
+bool PlainAscii(std::string_view s) {
+    for (char ch : s)
+        if (kByteKinds[static_cast<unsigned char>(ch)] != 0) return false;
+    return true;
+}
+
+// '"', the text, '"', then the tail (":" after a key).
+void AppendQuoted(std::string& out, std::string_view s, std::string_view tail) {
+    char buf[kShortText + 4];
+    buf[0] = '"';
+    std::memcpy(buf + 1, s.data(), s.size());
+    buf[s.size() + 1] = '"';
+    std::memcpy(buf + s.size() + 2, tail.data(), tail.size());
+    out.append(buf, s.size() + 2 + tail.size());
+}
+
 }  // namespace
 
 WireWriter& WireWriter::Key(std::string_view key) {
-    String(key);
-    out_ += ':';
+    if (key.size() <= kShortText && PlainAscii(key)) {
+        Separate();
+        AppendQuoted(out_, key, ":");
+    } else {
+        String(key);
+        out_ += ':';
+    }
     comma_ = false;
     return *this;
 }
@@ -78,14 +113,21 @@ void WireWriter::EndArray() {
 void WireWriter::String(std::string_view s) {
     Separate();
     comma_ = true;
+    if (s.size() <= kShortText && PlainAscii(s)) {
+        AppendQuoted(out_, s, {});
+        return;
+    }
     const size_t start = out_.size();
     out_ += '"';
-    size_t run = 0;          // start of the bytes copied as they are
-    bool utf8Checked = false;  // the bytes from the first non-ASCII one on are valid UTF-8
-    for (size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') {
-            if (c < 0x80 || utf8Checked) continue;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    size_t run = 0;  // start of the bytes copied as they are
+    uint8_t stopAt = kEscaped | kHigh;
+    for (size_t i = 0;; ++i) {
+        while (i < n && (kByteKinds[p[i]] & stopAt) == 0) ++i;
+        if (i == n) break;
+        const unsigned char c = p[i];
+        if (kByteKinds[c] == kHigh) {
             // Everything before is ASCII, so the rest alone decides.
             if (!ValidUtf8(s.substr(i))) {
                 // Not UTF-8: the library says why, as it always did for such a text.
@@ -93,7 +135,7 @@ void WireWriter::String(std::string_view s) {
                 out_ += nlohmann::json(std::string(s)).dump();
                 return;
             }
-            utf8Checked = true;
+            stopAt = kEscaped;
             continue;
         }
         out_.append(s.data() + run, i - run);
@@ -114,7 +156,7 @@ void WireWriter::String(std::string_view s) {
             }
         }
     }
-    out_.append(s.data() + run, s.size() - run);
+    out_.append(s.data() + run, n - run);
     out_ += '"';
 }
 
@@ -174,6 +216,12 @@ void WireWriter::Json(const nlohmann::json& v) {
     Separate();
     comma_ = true;
     out_ += v.dump();
+}
+
+void WireWriter::Raw(std::string_view json) {
+    Separate();
+    comma_ = true;
+    out_ += json;
 }
 
 }  // namespace eng

@@ -27,6 +27,8 @@ public:
     void Float(double v);
     void Null();
     void Json(const nlohmann::json& v);
+    // A value already written as JSON text.
+    void Raw(std::string_view json);
 
     void Field(std::string_view key, std::string_view v) { Key(key).String(v); }
     void Field(std::string_view key, const char* v) { Key(key).String(v); }

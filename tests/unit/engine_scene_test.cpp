@@ -144,6 +144,20 @@ TEST_F(EngineApp, CopyKeepsValuesAndSceneBindingsButNotCodeListeners) {
     EXPECT_EQ(second->Get<Counter>()->step, 2);
     second->Get<eng::Button>()->Invoke();
     EXPECT_EQ(rowClicks, 1);
+
+    // Layout hints are copied too; new hints for one copy leave the other's as they were, on
+    // the page as well.
+    const nlohmann::json hints = {{"cls", "item"}, {"size", {64, 64}}};
+    first->Add<eng::Layout>()->SetHints(hints);
+    eng::Node* third = s.Instantiate(*first, content);
+    EXPECT_EQ(third->Get<eng::Layout>()->Hints(), hints);
+    app->TakeMessage();
+    third->Get<eng::Layout>()->SetHints({{"cls", "wide"}});
+    EXPECT_EQ(first->Get<eng::Layout>()->Hints(), hints);
+    EXPECT_EQ(app->TakeChanges()->at("ops").dump(),
+              nlohmann::json::array({{{"c", {{"layout", {{"cls", "wide"}}}}}, {"id", third->Id()}, {"op", "set"}}}).dump());
+    const nlohmann::json page = app->Snapshot();
+    EXPECT_NE(page.dump().find("\"layout\":" + hints.dump()), std::string::npos);
 }
 
 TEST_F(EngineApp, CopyStartsRunAfterTheCreatorReturnsAndOnlyWhenActive) {

@@ -32,6 +32,7 @@ TEST(EngineWire, TextsAndNumbersReadAsTheLibraryWritesThem) {
         "<color=#ff0000ff>重生次数</color>：5",
         "emoji \xF0\x9F\x98\x80 and U+10FFFF \xF4\x8F\xBF\xBF",
         "escapes \"\n before \xE9\x87\x8D and after \t\\",
+        std::string(119, 'a'), std::string(120, 'b'), std::string(121, 'c'), std::string(500, 'd') + "\"",
     };
     for (const std::string& t : texts) EXPECT_EQ(Written(t), nlohmann::json(t).dump()) << t;
 
@@ -76,8 +77,9 @@ TEST(EngineWire, ObjectsAndArraysAreSeparatedAsJson) {
     w.Field("b", true);
     w.Key("c").Json(nlohmann::json{{"x", 1}});
     w.Field("d", "e");
+    w.Field("q\"k", 2);
     w.EndObject();
-    EXPECT_EQ(out, R"({"a":[1,{},null],"b":true,"c":{"x":1},"d":"e"})");
+    EXPECT_EQ(out, R"({"a":[1,{},null],"b":true,"c":{"x":1},"d":"e","q\"k":2})");
 }
 
 }  // namespace
