@@ -82,7 +82,11 @@ const Resources::Folder& Resources::FolderOf(std::string_view folderPart) const 
 }
 
 Sprite Resources::LoadSprite(std::string_view path) const {
-    return {std::string(path), FoundExtension(path, {".png", ".webp", ".jpg", ".svg"}) != nullptr};
+    auto known = spriteFound_.find(path);
+    if (known == spriteFound_.end())
+        known = spriteFound_.emplace(std::string(path), FoundExtension(path, {".png", ".webp", ".jpg", ".svg"}) != nullptr)
+                    .first;
+    return {known->first, known->second};
 }
 
 AudioClip Resources::LoadClip(std::string_view path) const {

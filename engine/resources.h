@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <string>
 #include <string_view>
@@ -50,6 +51,8 @@ private:
     std::filesystem::path dir_;
     mutable std::map<std::string, Folder, std::less<>> folders_;
     mutable std::string nameBuffer_;  // a file name being tried
+    // Each sprite path's answer, kept: panels set the same pictures at every refresh.
+    mutable std::unordered_map<std::string, bool, NameHash, std::equal_to<>> spriteFound_;
 };
 
 }  // namespace eng
