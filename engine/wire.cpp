@@ -68,9 +68,10 @@ bool PlainAscii(std::string_view s) {
 void AppendQuoted(std::string& out, std::string_view s, std::string_view tail) {
     char buf[kShortText + 4];
     buf[0] = '"';
-    std::memcpy(buf + 1, s.data(), s.size());
+    // An empty view may have no data at all: nothing is copied from it.
+    if (!s.empty()) std::memcpy(buf + 1, s.data(), s.size());
     buf[s.size() + 1] = '"';
-    std::memcpy(buf + s.size() + 2, tail.data(), tail.size());
+    if (!tail.empty()) std::memcpy(buf + s.size() + 2, tail.data(), tail.size());
     out.append(buf, s.size() + 2 + tail.size());
 }
 
