@@ -43,6 +43,11 @@ int AhListOf(int ahId) {
 
 std::string AhListName(int list) { return "AhScrollView" + std::to_string(list); }
 
+// The rows' parent of one achievement list, or null.
+eng::Node* AhContent(eng::Node* panel, int list) {
+    return panel ? panel->TryFind(AhListName(list) + "/Viewport/Content") : nullptr;
+}
+
 const char* const kTitleContent = "TitleScrollView/Viewport/Content";
 const char* const kAhGiftContent = "AhGiftScrollView/Viewport/Content";
 
@@ -66,8 +71,8 @@ std::string PropertyPart(const std::string& code, int value) {
 }  // namespace
 
 eng::Node* GameControllerCore::AhRow(int ahId) {
-    if (!ahPanel) return nullptr;
-    return ahPanel->TryFind(AhListName(AhListOf(ahId)) + "/Viewport/Content/" + IntToText(ahId));
+    eng::Node* content = AhContent(ahPanel, AhListOf(ahId));
+    return content ? content->TryFind(IntToText(ahId)) : nullptr;
 }
 
 void GameControllerCore::CheckAh(int type) {
@@ -84,7 +89,7 @@ void GameControllerCore::CheckAh(int type) {
         if (!ahPanel) continue;
         if (AhListOf(id) != list) {
             list = AhListOf(id);
-            content = ahPanel->TryFind(AhListName(list) + "/Viewport/Content");
+            content = AhContent(ahPanel, list);
         }
         if (eng::Node* row = content ? content->TryFind(IntToText(id)) : nullptr)
             SetText(row, "NameText", GetAhName(id, false));
