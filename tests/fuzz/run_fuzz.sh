@@ -14,7 +14,7 @@ mkdir -p "$out/corpus"
 "$cxx" -std=c++20 -O1 -g -fwrapv -ffp-contract=off -fsanitize=fuzzer,address,undefined \
     -fno-sanitize-recover=undefined -I"$src" \
     "$src/tests/fuzz/save_store_fuzz.cpp" "$src/engine/tag_store.cpp" "$src/engine/crypto.cpp" \
-    "$src/engine/atomic_file.cpp" -lcrypto -o "$out/save_store_fuzz"
+    "$src/engine/atomic_file.cpp" -lcrypto -lsodium -o "$out/save_store_fuzz"
 # A small valid store seeds the corpus so the run starts past the header checks.
 if [ -d "$src/tests/fuzz/corpus" ]; then cp -n "$src"/tests/fuzz/corpus/* "$out/corpus/" 2>/dev/null || true; fi
 "$out/save_store_fuzz" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=1024 -print_final_stats=1 \
