@@ -111,6 +111,11 @@ std::string PlainName(const std::string& name) {
     return out;
 }
 
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 std::string TodayUtc() {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -373,7 +378,7 @@ nlohmann::ordered_json Rules::Answer(const nlohmann::json& request) {
                             refuse("pkNoPlayer");
                             return a;
                         }
-                        storage_.OpenBout(pid, targetPid);
+                        storage_.OpenBout(pid, targetPid, NowMs());
                     }
                     a["pid"] = pid;
                     a["targetPid"] = targetPid;
