@@ -533,7 +533,7 @@ nlohmann::ordered_json Rules::Answer(const nlohmann::json& request, const std::s
     } catch (const BadRequest&) {
         return refuse("badRequest");
     } catch (const StorageFault& e) {
-        std::cerr << "storage fault (full or read-only disk?): " << e.what() << std::endl;
+        std::cerr << e.what() << std::endl;
         return refuse("storageFault");
     } catch (const std::exception& e) {
         std::cerr << "busy: " << e.what() << std::endl;

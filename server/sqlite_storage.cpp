@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "server/storage.h"
@@ -48,20 +49,25 @@ CREATE TABLE limits (
 CREATE INDEX limits_by_expiry ON limits (expires_ms);
 )sql";
 
-// A failure of the disk (rather than of the moment) is a StorageFault.
+// A failure of the disk (rather than of the moment) is a StorageFault that names it.
 [[noreturn]] void Throw(sqlite3* db, int rc) {
-    const std::string why = std::string("storage: ") + sqlite3_errmsg(db);
+    std::string why = sqlite3_errmsg(db);
+    if (const int e = sqlite3_system_errno(db); e != 0) why += std::string(" (") + std::strerror(e) + ")";
+    const char* fault = nullptr;
     switch (rc & 0xff) {
-        case SQLITE_FULL:
-        case SQLITE_READONLY:
+        case SQLITE_FULL: fault = "the disk is full"; break;
+        case SQLITE_READONLY: fault = "the database is read-only"; break;
         case SQLITE_IOERR:
-        case SQLITE_CANTOPEN:
+            fault = rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_FSYNC || rc == SQLITE_IOERR_TRUNCATE
+                        ? "the disk refused a write"
+                        : "the disk failed";
+            break;
+        case SQLITE_CANTOPEN: fault = "the database cannot be opened"; break;
         case SQLITE_CORRUPT:
-        case SQLITE_NOTADB:
-            throw StorageFault(why);
-        default:
-            throw std::runtime_error(why);
+        case SQLITE_NOTADB: fault = "the database is damaged"; break;
+        default: throw std::runtime_error("storage: " + why);
     }
+    throw StorageFault(std::string("storage fault, ") + fault + ": " + why);
 }
 
 class Stmt {
@@ -138,7 +144,7 @@ public:
                             nullptr) != SQLITE_OK) {
             std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
             sqlite3_close(db_);
-            throw StorageFault("storage: cannot open " + file + ": " + why);
+            throw StorageFault("storage fault, the database cannot be opened: " + file + ": " + why);
         }
         try {
             Prepare(file);
@@ -398,6 +404,7 @@ private:
     // WAL mode, then the schema made or brought up to date in one write transaction (so two
     // processes opening one new file at once make it once).
     void Prepare(const std::string& file) {
+        sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=NORMAL");

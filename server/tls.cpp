@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <stdexcept>
 
@@ -18,7 +19,7 @@ namespace server {
 
 namespace {
 
-constexpr long kValidDays = 825;
+constexpr long kAuthorityDays = 3650, kServerDays = 180, kRenewDaysBefore = 30;
 
 template <class T, void (*Free)(T*)>
 struct Deleter {
@@ -36,36 +37,50 @@ bool IsIp(const std::string& name) {
     return inet_pton(AF_INET, name.c_str(), buf) == 1 || inet_pton(AF_INET6, name.c_str(), buf) == 1;
 }
 
-void AddExtension(X509* cert, int nid, const std::string& value) {
+void AddExtension(X509* cert, X509* issuer, int nid, const std::string& value) {
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
     Check(ext != nullptr, "extension");
     X509_add_ext(cert, ext, -1);
     X509_EXTENSION_free(ext);
 }
 
-// Opens a file for writing with the given mode (a fresh file: any old one is replaced).
-FILE* OpenPrivate(const std::filesystem::path& file, mode_t mode) {
-    ::unlink(file.c_str());
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+// Writes a file through a temporary one beside it, readable by the user alone.
+template <class Write>
+void WritePrivate(const std::filesystem::path& file, Write&& write) {
+    const std::filesystem::path temp = file.string() + ".new";
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     Check(fd >= 0, "cannot write the certificate files");
     FILE* f = ::fdopen(fd, "w");
     if (!f) ::close(fd);
     Check(f != nullptr, "cannot write the certificate files");
-    return f;
+    bool ok = write(f);
+    ok = std::fflush(f) == 0 && ::fsync(fd) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    Check(ok && std::rename(temp.c_str(), file.c_str()) == 0, "cannot write the certificate files");
 }
 
-}  // namespace
+PKey ReadKey(const std::filesystem::path& file) {
+    FILE* f = std::fopen(file.c_str(), "r");
+    if (!f) return nullptr;
+    PKey key(PEM_read_PrivateKey(f, nullptr, nullptr, nullptr));
+    std::fclose(f);
+    return key;
+}
 
-CertificateFiles EnsureCertificate(const std::filesystem::path& dir, const std::vector<std::string>& names) {
-    CertificateFiles files{dir / "cert.pem", dir / "key.pem", false};
-    if (std::filesystem::exists(files.cert) && std::filesystem::exists(files.key)) return files;
-    Check(!names.empty(), "no name to make it for");
+Cert ReadCert(const std::filesystem::path& file) {
+    FILE* f = std::fopen(file.c_str(), "r");
+    if (!f) return nullptr;
+    Cert cert(PEM_read_X509(f, nullptr, nullptr, nullptr));
+    std::fclose(f);
+    return cert;
+}
 
-    PKey key(EVP_EC_gen("P-256"));
-    Check(key != nullptr, "key generation");
+// A certificate of `key`'s public half, issued by `issuer` (by itself when null); not signed yet.
+Cert MakeCert(EVP_PKEY* key, const std::string& commonName, long days, X509* issuer) {
     Cert cert(X509_new());
     Check(cert != nullptr, "out of memory");
     X509_set_version(cert.get(), 2);
@@ -76,33 +91,83 @@ CertificateFiles EnsureCertificate(const std::filesystem::path& dir, const std::
     BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert.get()));
     BN_free(bn);
     X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), kValidDays * 24 * 3600);
-    X509_set_pubkey(cert.get(), key.get());
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), days * 24 * 3600);
+    X509_set_pubkey(cert.get(), key);
     X509_NAME* subject = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(names[0].c_str()),
+    X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.c_str()),
                                -1, -1, 0);
     X509_NAME_add_entry_by_txt(subject, "O", MBSTRING_UTF8,
                                reinterpret_cast<const unsigned char*>("tavrinhollow-server (self-signed)"), -1, -1, 0);
-    X509_set_issuer_name(cert.get(), subject);
+    X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : subject);
+    X509* signer = issuer ? issuer : cert.get();
+    AddExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
+    if (issuer) AddExtension(cert.get(), signer, NID_authority_key_identifier, "keyid");
+    return cert;
+}
+
+// Whether a server certificate is for exactly these names, signed by the authority, and has
+// more than the renewal margin left.
+bool StillGood(X509* leaf, X509* authority, EVP_PKEY* authorityKey, const std::vector<std::string>& names) {
+    if (!leaf || X509_verify(leaf, authorityKey) != 1) return false;
+    if (X509_check_issued(authority, leaf) != X509_V_OK) return false;
+    std::time_t margin = std::time(nullptr) + kRenewDaysBefore * 24 * 3600;
+    if (X509_cmp_time(X509_get0_notAfter(leaf), &margin) <= 0) return false;
+    auto* san = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(leaf, NID_subject_alt_name, nullptr, nullptr));
+    const int count = san ? sk_GENERAL_NAME_num(san) : 0;
+    GENERAL_NAMES_free(san);
+    if (count != static_cast<int>(names.size())) return false;
+    for (const std::string& n : names)
+        if ((IsIp(n) ? X509_check_ip_asc(leaf, n.c_str(), 0) : X509_check_host(leaf, n.c_str(), n.size(), 0, nullptr)) != 1)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+CertificateFiles EnsureCertificate(const std::filesystem::path& dir, const std::vector<std::string>& names) {
+    CertificateFiles files{dir / "server.pem", dir / "server-key.pem", dir / "cert.pem", false, false};
+    const std::filesystem::path authorityKeyFile = dir / "key.pem";
+    Check(!names.empty(), "no name to make it for");
+    std::filesystem::create_directories(dir);
+
+    PKey caKey = ReadKey(authorityKeyFile);
+    Cert ca = ReadCert(files.ca);
+    if (!caKey || !ca || X509_check_private_key(ca.get(), caKey.get()) != 1) {
+        caKey.reset(EVP_EC_gen("P-256"));
+        Check(caKey != nullptr, "key generation");
+        ca = MakeCert(caKey.get(), "tavrinhollow-server authority", kAuthorityDays, nullptr);
+        AddExtension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
+        AddExtension(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
+        Check(X509_sign(ca.get(), caKey.get(), EVP_sha256()) > 0, "signing");
+        WritePrivate(authorityKeyFile, [&](FILE* f) {
+            return PEM_write_PrivateKey(f, caKey.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+        });
+        WritePrivate(files.ca, [&](FILE* f) { return PEM_write_X509(f, ca.get()) == 1; });
+        files.created = true;
+    }
+
+    Cert leaf = ReadCert(files.cert);
+    PKey leafKey = ReadKey(files.key);
+    if (leafKey && leaf && X509_check_private_key(leaf.get(), leafKey.get()) == 1 &&
+        StillGood(leaf.get(), ca.get(), caKey.get(), names))
+        return files;
+
+    leafKey.reset(EVP_EC_gen("P-256"));
+    Check(leafKey != nullptr, "key generation");
+    leaf = MakeCert(leafKey.get(), names[0], kServerDays, ca.get());
     std::string san;
     for (const std::string& n : names) san += (san.empty() ? "" : ",") + std::string(IsIp(n) ? "IP:" : "DNS:") + n;
-    AddExtension(cert.get(), NID_subject_alt_name, san);
-    AddExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE");
-    AddExtension(cert.get(), NID_key_usage, "critical,digitalSignature,keyCertSign");
-    AddExtension(cert.get(), NID_ext_key_usage, "serverAuth");
-    AddExtension(cert.get(), NID_subject_key_identifier, "hash");
-    Check(X509_sign(cert.get(), key.get(), EVP_sha256()) > 0, "signing");
-
-    std::filesystem::create_directories(dir);
-    FILE* k = OpenPrivate(files.key, 0600);
-    bool ok = PEM_write_PrivateKey(k, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
-    ok = std::fclose(k) == 0 && ok;
-    Check(ok, "cannot write the key");
-    FILE* c = OpenPrivate(files.cert, 0644);
-    ok = PEM_write_X509(c, cert.get()) == 1;
-    ok = std::fclose(c) == 0 && ok;
-    Check(ok, "cannot write the certificate");
-    files.created = true;
+    AddExtension(leaf.get(), ca.get(), NID_subject_alt_name, san);
+    AddExtension(leaf.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE");
+    AddExtension(leaf.get(), ca.get(), NID_key_usage, "critical,digitalSignature");
+    AddExtension(leaf.get(), ca.get(), NID_ext_key_usage, "serverAuth");
+    Check(X509_sign(leaf.get(), caKey.get(), EVP_sha256()) > 0, "signing");
+    // The key first: a server certificate on disk always has its key beside it.
+    WritePrivate(files.key, [&](FILE* f) {
+        return PEM_write_PrivateKey(f, leafKey.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    });
+    WritePrivate(files.cert, [&](FILE* f) { return PEM_write_X509(f, leaf.get()) == 1 && PEM_write_X509(f, ca.get()) == 1; });
+    files.renewed = true;
     return files;
 }
 

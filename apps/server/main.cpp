@@ -5,6 +5,10 @@
 //   tavrinhollow-server add-gift-code --data-dir DIR --code CODE --type normal --gold 50
 //   tavrinhollow-server credit-order --data-dir DIR --uid UID --order-id ID --gold 600
 //   tavrinhollow-server list-board --data-dir DIR
+// An operator command works on an existing database (the server makes it on its first start);
+// --create makes a new one.
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -14,6 +18,9 @@
 #include <httplib.h>
 
 #include "engine/folders.h"
+#include "game/data/common.h"
+#include "game/data/data_tables.h"
+#include "game/online/bout_opponent.h"
 #include "server/body_cipher.h"
 #include "server/rules.h"
 #include "server/service.h"
@@ -32,9 +39,51 @@ std::filesystem::path DefaultDataDir() {
     return base / "tavrinhollow-server";
 }
 
-std::unique_ptr<server::Storage> OpenStorage(const std::filesystem::path& dir) {
+// The folder is the user's alone (0700), and so are its files (0600, with umask 077 set in
+// main); a folder or database of an earlier server is brought to the same modes.
+std::unique_ptr<server::Storage> OpenStorage(const std::filesystem::path& dir, bool create = true) {
+    const std::filesystem::path file = dir / kDatabaseFile;
+    if (!create && !std::filesystem::exists(file))
+        throw std::runtime_error("no database in " + dir.string() +
+                                 " (a mistyped --data-dir?); start the server there first, or give --create");
     std::filesystem::create_directories(dir);
-    return server::OpenSqliteStorage((dir / kDatabaseFile).string());
+    ::chmod(dir.c_str(), 0700);
+    for (const char* suffix : {"", "-wal", "-shm"})
+        if (std::filesystem::exists(file.string() + suffix)) ::chmod((file.string() + suffix).c_str(), 0600);
+    return server::OpenSqliteStorage(file.string());
+}
+
+// The game's data tables, as the game ships them beside the server.
+std::shared_ptr<const DataTables> GameData(const std::filesystem::path& assetsDir) {
+    return std::make_shared<const DataTables>(ParseDataTables(FolderDataSource(assetsDir / "data"), nullptr));
+}
+
+// The rules' checks against the game's data: a bout snapshot is one the game's own opponent
+// check accepts.
+server::RulesHooks GameChecks(const std::filesystem::path& assetsDir) {
+    server::RulesHooks hooks;
+    hooks.snapshotFault = [data = GameData(assetsDir), common = std::make_shared<const Common>()](
+                              const nlohmann::json& snapshot) {
+        std::string why;
+        if (ReadBoutOpponent(snapshot, {data->HeroInfos, data->SkillInfos, common->LevelLimit, common->redHeroAwakeLevel},
+                             &why))
+            return std::string();
+        return why.empty() ? std::string("outside the game's data") : why;
+    };
+    return hooks;
+}
+
+// The player identifier the game makes: ten lower-case hexadecimal digits.
+bool GameUid(const std::string& uid) {
+    return std::regex_match(uid, std::regex("^[0-9a-f]{10}$"));
+}
+
+// A name as the operator's terminal shows it: control bytes (a stored name of an earlier server
+// may hold some) become '?'.
+std::string Printable(std::string s) {
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return s;
 }
 
 httplib::Server* running = nullptr;
@@ -46,7 +95,7 @@ int Serve(int port, const std::filesystem::path& dataDir, const std::filesystem:
           const std::vector<std::string>& names, bool fixedReply) {
     server::BodyCipher cipher(assetsDir);
     auto storage = OpenStorage(dataDir);
-    server::Rules rules(*storage);
+    server::Rules rules(*storage, {}, GameChecks(assetsDir));
     server::Service service(fixedReply ? nullptr : &rules, cipher);
     server::CertificateFiles cert = server::EnsureCertificate(dataDir, names);
 
@@ -96,6 +145,9 @@ int Serve(int port, const std::filesystem::path& dataDir, const std::filesystem:
 }  // namespace
 
 int main(int argc, char** argv) {
+    ::umask(077);
+    // A file that may not grow is a failed write (a storage fault), not the end of the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"tavrinhollow-server: the game server"};
     app.require_subcommand(0, 1);
     int port = 8443;
@@ -109,15 +161,20 @@ int main(int argc, char** argv) {
     app.add_option("--name", names, "Names the self-signed certificate is made for");
     app.add_flag("--fixed-reply", fixedReply, "Answer every request with an empty answer (measures the bare protocol)");
 
+    bool create = false;
+    const char* createHelp = "Make the database when the folder has none";
     auto* notice = app.add_subcommand("set-notice", "Set the notice of a language");
     std::string language = "en", text;
     notice->add_option("--data-dir", dataDir);
+    notice->add_flag("--create", create, createHelp);
     notice->add_option("--language", language, "Language code (en, zh, ...)");
     notice->add_option("text", text, "The notice")->required();
 
     auto* gift = app.add_subcommand("add-gift-code", "Add a gift code");
     server::GiftCode g;
     gift->add_option("--data-dir", dataDir);
+    gift->add_flag("--create", create, createHelp);
+    gift->add_option("--assets-dir", assetsDir, "The game's staged assets (its item table)");
     gift->add_option("--code", g.code)->required();
     gift->add_option("--type", g.type)->required()->check(CLI::IsMember({"normal", "vip", "ad", "item", "mission"}));
     gift->add_option("--gold", g.gameGold, "Diamonds (or mission points)")->check(CLI::NonNegativeNumber);
@@ -134,7 +191,12 @@ int main(int argc, char** argv) {
     std::string uid, orderId;
     int gold = 0, goldExt = 0;
     order->add_option("--data-dir", dataDir);
-    order->add_option("--uid", uid, "The player's identifier")->required();
+    order->add_flag("--create", create, createHelp);
+    order->add_option("--uid", uid, "The player's identifier (ten characters 0-9 a-f, shown on the game's menu)")
+        ->required()
+        ->check(CLI::Validator([](std::string& s) {
+            return GameUid(s) ? "" : "the game's player identifiers are ten characters 0-9 a-f";
+        }, "UID"));
     order->add_option("--order-id", orderId)->required();
     order->add_option("--gold", gold, "Paid diamonds")->required()->check(CLI::NonNegativeNumber);
     order->add_option("--gold-ext", goldExt, "Bonus diamonds")->check(CLI::NonNegativeNumber);
@@ -144,16 +206,28 @@ int main(int argc, char** argv) {
 
     CLI11_PARSE(app, argc, argv);
     try {
+        const std::string where = (std::filesystem::path(dataDir) / kDatabaseFile).string();
         if (app.got_subcommand(notice)) {
-            auto s = OpenStorage(dataDir);
+            auto s = OpenStorage(dataDir, create);
             s->Begin();
             s->SetNotice(language, text);
             s->Commit();
-            std::cout << "notice set for " << language << "\n";
+            std::cout << "notice for " << language << " set (" << text.size() << " bytes) in " << where << "\n";
             return 0;
         }
         if (app.got_subcommand(gift)) {
-            auto s = OpenStorage(dataDir);
+            if (g.type == "item" && (g.itemId <= 0 || g.itemCount <= 0)) {
+                std::cerr << "an item code needs --item-id and --item-count\n";
+                return 1;
+            }
+            if (g.itemId > 0) {
+                if (!GameData(assetsDir)->ItemInfos.count(g.itemId)) {
+                    std::cerr << "the game has no item " << g.itemId << " (see its item table in " << assetsDir
+                              << "/data)\n";
+                    return 1;
+                }
+            }
+            auto s = OpenStorage(dataDir, create);
             s->Begin();
             bool added = s->AddGiftCode(g);
             s->Commit();
@@ -161,11 +235,14 @@ int main(int argc, char** argv) {
                 std::cerr << "that gift code exists already\n";
                 return 1;
             }
-            std::cout << "gift code added (" << g.code.size() << " characters, type " << g.type << ")\n";
+            std::cout << "gift code added (" << g.code.size() << " characters, type " << g.type << ", gold "
+                      << g.gameGold << ", gold-ext " << g.gameGoldExt << ", item " << g.itemId << " x" << g.itemCount
+                      << ", " << g.useLimit << (g.useLimit == 1 ? " use" : " uses")
+                      << (g.endDate.empty() ? "" : ", until " + g.endDate) << ") in " << where << "\n";
             return 0;
         }
         if (app.got_subcommand(order)) {
-            auto s = OpenStorage(dataDir);
+            auto s = OpenStorage(dataDir, create);
             s->Begin();
             bool added = s->AddOrder(orderId, uid, gold, goldExt);
             s->Commit();
@@ -173,17 +250,19 @@ int main(int argc, char** argv) {
                 std::cerr << "that order id exists already\n";
                 return 1;
             }
-            std::cout << "order " << orderId << " credited to " << uid << "\n";
+            std::cout << "order " << orderId << " credited to " << uid << " (gold " << gold << ", gold-ext " << goldExt
+                      << ") in " << where << "\n";
             return 0;
         }
         if (app.got_subcommand(board)) {
-            auto s = OpenStorage(dataDir);
+            auto s = OpenStorage(dataDir, false);
             s->Begin();
             int place = 0;
             for (const auto& p : s->Board(1000))
-                std::cout << ++place << ". number " << p.pid << " uid " << p.uid << " Lv" << p.level << " " << p.name
-                          << " wins " << p.wins << " losses " << p.losses << "\n";
+                std::cout << ++place << ". number " << p.pid << " uid " << p.uid << " Lv" << p.level << " "
+                          << Printable(p.name) << " wins " << p.wins << " losses " << p.losses << "\n";
             s->Commit();
+            if (place == 0) std::cout << "the board of " << where << " is empty\n";
             return 0;
         }
         return Serve(port, dataDir, assetsDir, names, fixedReply);

@@ -1,12 +1,15 @@
 #include "tests/support/server_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 #include "engine/http_client.h"
@@ -25,13 +28,16 @@ std::filesystem::path FreshDir() {
     return dir;
 }
 
-// Runs argv with stdout into a pipe; returns the pid and the read end.
-int Spawn(const std::vector<std::string>& args, int& readEnd) {
+// Runs argv with stdout (and stderr, when errToo) into a pipe, or stderr into errFile; returns
+// the pid and the read end.
+int Spawn(const std::vector<std::string>& args, int& readEnd, bool errToo = false, const std::string& errFile = "") {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    if (errToo) posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
+    if (!errFile.empty()) posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -48,6 +54,26 @@ int Spawn(const std::vector<std::string>& args, int& readEnd) {
     return pid;
 }
 
+std::string ReadAll(int fd) {
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return text;
+}
+
+// Runs a command to its end; its exit status (-1 when it did not exit), its output in out.
+int RunToEnd(const std::vector<std::string>& args, std::string* out) {
+    int fd = -1;
+    const int pid = Spawn(args, fd, true);
+    std::string text = ReadAll(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (out) *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::string ReadLine(int fd) {
     std::string line;
     char c;
@@ -59,11 +85,20 @@ std::string ReadLine(int fd) {
 
 std::filesystem::path ServerBinary() { return std::filesystem::path(TH_BIN_DIR) / "tavrinhollow-server"; }
 
-ServerProcess::ServerProcess() : dataDir_(FreshDir()) {
+int RunServerCommand(const std::vector<std::string>& args, std::string* out) {
+    std::vector<std::string> all{ServerBinary().string()};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunToEnd(all, out);
+}
+
+ServerProcess::ServerProcess(const Options& options) : dataDir_(FreshDir()) {
+    if (options.logToFile) logFile_ = dataDir_.string() + ".log";
+    std::vector<std::string> args{ServerBinary().string(), "--port", "0", "--data-dir", dataDir_.string(),
+                                  "--assets-dir", std::string(TH_BIN_DIR) + "/assets"};
+    if (options.fileSizeLimit > 0)
+        args.insert(args.begin(), {"/usr/bin/prlimit", "--fsize=" + std::to_string(options.fileSizeLimit), "--"});
     int out = -1;
-    pid_ = Spawn({ServerBinary().string(), "--port", "0", "--data-dir", dataDir_.string(), "--assets-dir",
-                  std::string(TH_BIN_DIR) + "/assets"},
-                 out);
+    pid_ = Spawn(args, out, false, logFile_.string());
     // "https://127.0.0.1:PORT/..." is the first line.
     std::string line = ReadLine(out);
     close(out);
@@ -81,23 +116,20 @@ ServerProcess::~ServerProcess() {
     PointGameNowhere();
     std::error_code ec;
     std::filesystem::remove_all(dataDir_, ec);
+    if (!logFile_.empty()) std::filesystem::remove(logFile_, ec);
+}
+
+std::string ServerProcess::Log() const {
+    std::ifstream in(logFile_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 int ServerProcess::Operator(const std::vector<std::string>& args, std::string* out) const {
-    std::vector<std::string> all{ServerBinary().string()};
-    all.insert(all.end(), args.begin(), args.end());
+    std::vector<std::string> all = args;
     all.insert(all.end(), {"--data-dir", dataDir_.string()});
-    int fd = -1;
-    int pid = Spawn(all, fd);
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    close(fd);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (out) *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunServerCommand(all, out);
 }
 
 void ServerProcess::PointGameAtIt() const {

@@ -13,15 +13,24 @@ namespace gametest {
 
 class ServerProcess {
 public:
-    ServerProcess();
+    struct Options {
+        long fileSizeLimit = 0;  // bytes a file of the server may grow to (0: no limit)
+        bool logToFile = false;  // its standard error into a file Log() reads, not the test's
+    };
+    ServerProcess() : ServerProcess(Options{}) {}
+    explicit ServerProcess(const Options& options);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     const std::string& Address() const { return address_; }
     const std::filesystem::path& DataDir() const { return dataDir_; }
+    int Pid() const { return pid_; }
+    // What the server wrote to its standard error so far (with logToFile).
+    std::string Log() const;
     std::filesystem::path CertFile() const { return dataDir_ / "cert.pem"; }
-    // Runs an operator command on this server's data folder; its exit status (output in out).
+    // Runs an operator command on this server's data folder; its exit status (standard output
+    // and error in out).
     int Operator(const std::vector<std::string>& args, std::string* out = nullptr) const;
     // Sets the game's server host and CA file for the next start (and the driver's).
     void PointGameAtIt() const;
@@ -29,12 +38,15 @@ public:
     static void PointGameNowhere();
 
 private:
-    std::filesystem::path dataDir_;
+    std::filesystem::path dataDir_, logFile_;
     std::string address_;
     int pid_ = -1;
 };
 
 // The staged binaries of this build.
 std::filesystem::path ServerBinary();
+// Runs the server binary with these arguments alone; its exit status (standard output and
+// error in out).
+int RunServerCommand(const std::vector<std::string>& args, std::string* out = nullptr);
 
 }  // namespace gametest
