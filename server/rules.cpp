@@ -28,6 +28,10 @@ constexpr size_t kMaxTextLength = 256, kMaxUidLength = 64, kMinPasswordLength = 
 constexpr unsigned long long kHashPasses = 2;
 constexpr size_t kHashMemory = size_t{19} << 20;
 constexpr int64_t kPurgeEveryMs = 60'000;
+// How long an empty bucket is taken as empty without asking the storage again (its next token
+// may come sooner: a refusal is at most this late), and how many such notes a process keeps.
+constexpr int64_t kEmptyBucketMs = 250;
+constexpr size_t kMaxRefusalNotes = 100'000;
 
 // Refusal texts by key, English and Chinese.
 struct Text {
@@ -234,6 +238,21 @@ auto Rules::Transaction(F&& f, Durability durability) {
     }
 }
 
+bool Rules::RefusedHere(const std::string& key, int64_t now) {
+    std::lock_guard lock(refusedMutex_);
+    auto it = refusedUntil_.find(key);
+    if (it == refusedUntil_.end()) return false;
+    if (now < it->second) return true;
+    refusedUntil_.erase(it);
+    return false;
+}
+
+void Rules::RefuseHere(const std::string& key, int64_t until) {
+    std::lock_guard lock(refusedMutex_);
+    if (refusedUntil_.size() >= kMaxRefusalNotes) refusedUntil_.clear();
+    refusedUntil_[key] = until;
+}
+
 // The password is counted wrong before it is hashed, on the account and on the source, so a
 // burst of parallel guesses cannot all pass before the first is counted; a right one takes its
 // count back. A waiting account refuses only sources that have failed lately: the owner's right
@@ -242,13 +261,21 @@ std::string Rules::CheckLogin(const std::string& account, const std::string& pas
     const int64_t now = Now();
     const std::string sourceKey = "source:" + source, accountKey = "account:" + account;
     const int64_t forget = now + int64_t{1000} * limits_.wrongPasswordMemorySeconds;
+    const std::string bucketKey = "hash:" + source;
+    if (RefusedHere(bucketKey, now)) return "tooManyRequests";
+    if (RefusedHere(sourceKey, now)) return "tooManyTriesHere";
     std::optional<std::string> hash;
     const std::string refusal = Transaction([&]() -> std::string {
-        if (!storage_.TakeToken("hash:" + source, now, limits_.hashPerSecond, limits_.hashBurst))
+        if (!storage_.TakeToken(bucketKey, now, limits_.hashPerSecond, limits_.hashBurst)) {
+            RefuseHere(bucketKey, now + kEmptyBucketMs);
             return "tooManyRequests";
+        }
         const Backoff s = storage_.GetBackoff(sourceKey, now), a = storage_.GetBackoff(accountKey, now);
         if (now < a.waitUntilMs && s.failures > 0) return "tooManyTries";
-        if (now < s.waitUntilMs) return "tooManyTriesHere";
+        if (now < s.waitUntilMs) {
+            RefuseHere(sourceKey, s.waitUntilMs);
+            return "tooManyTriesHere";
+        }
         hash = storage_.PasswordHash(account);
         storage_.PutBackoff(sourceKey, Failed(s, now, limits_), forget);
         if (hash) storage_.PutBackoff(accountKey, Failed(a, now, limits_), forget);
@@ -325,11 +352,13 @@ nlohmann::ordered_json Rules::Answer(const nlohmann::json& request, const std::s
                 return a;
             }
             case kCdkey: {
-                const std::string cdkey = r.Str("cdkey");
-                const std::string refusal = Transaction(
+                const std::string cdkey = r.Str("cdkey"), bucketKey = "gift:" + source;
+                const std::string refusal = RefusedHere(bucketKey, now) ? "tooManyRequests" : Transaction(
                     [&]() -> std::string {
-                        if (!storage_.TakeToken("gift:" + source, now, limits_.giftPerSecond, limits_.giftBurst))
+                        if (!storage_.TakeToken(bucketKey, now, limits_.giftPerSecond, limits_.giftBurst)) {
+                            RefuseHere(bucketKey, now + kEmptyBucketMs);
                             return "tooManyRequests";
+                        }
                         auto g = storage_.FindGiftCode(cdkey);
                         if (!g) return "cdkeyUnknown";
                         if (!g->endDate.empty() && DayUtc(now) > g->endDate) return "cdkeyExpired";
@@ -380,9 +409,12 @@ nlohmann::ordered_json Rules::Answer(const nlohmann::json& request, const std::s
                 if (!AccountAllowed(account)) return refuse("badAccount");
                 if (!PasswordAllowed(password)) return refuse("badPassword");
                 // A taken name is told without a hash: the answer tells it anyway.
-                const std::string refusal = Transaction([&]() -> std::string {
-                    if (!storage_.TakeToken("hash:" + source, now, limits_.hashPerSecond, limits_.hashBurst))
+                const std::string bucketKey = "hash:" + source;
+                const std::string refusal = RefusedHere(bucketKey, now) ? "tooManyRequests" : Transaction([&]() -> std::string {
+                    if (!storage_.TakeToken(bucketKey, now, limits_.hashPerSecond, limits_.hashBurst)) {
+                        RefuseHere(bucketKey, now + kEmptyBucketMs);
                         return "tooManyRequests";
+                    }
                     return storage_.PasswordHash(account) ? "accountTaken" : "";
                 });
                 if (!refusal.empty()) return refuse(refusal);

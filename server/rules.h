@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -65,6 +66,11 @@ private:
     template <class F>
     auto Transaction(F&& f, Durability durability = Durability::kPlain);
     int64_t Now() const;
+    // A per-source refusal remembered in this process, so a flood from one address is refused
+    // without a write to the storage each time. Sound across processes: another process can
+    // only have taken more tokens or counted more failures, never fewer.
+    bool RefusedHere(const std::string& key, int64_t now);
+    void RefuseHere(const std::string& key, int64_t until);
 
     Storage& storage_;
     RulesLimits limits_;
@@ -73,6 +79,8 @@ private:
     HashPool hashes_;
     std::string dummyHash_;  // verified for unknown accounts, so they cost what known ones do
     int64_t nextPurgeMs_ = 0;
+    std::mutex refusedMutex_;
+    std::unordered_map<std::string, int64_t> refusedUntil_;
 };
 
 // argon2id through libsodium, at the server's current cost (19 MiB, 2 passes).

@@ -4,7 +4,6 @@
 // files' modes, a disk that refuses writes, and operator commands given wrong input. Each
 // attack is bounded in count and time; addresses are picked in 127.0.0.0/8.
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <sys/stat.h>
 
@@ -14,10 +13,7 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/http_client.h"
 #include "game/data/data_tables.h"
-#include "server/body_cipher.h"
-#include "server/service.h"
 #include "tests/support/server_process.h"
 
 using gametest::ServerProcess;
@@ -27,32 +23,15 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Clock = std::chrono::steady_clock;
 
-// The game's requests, sent the game's way (a new TLS connection each) from a chosen address.
+// A player's requests from its own address.
 struct Player {
     const ServerProcess& server;
     std::string source, uid;
-    static const server::BodyCipher& Cipher() {
-        static const server::BodyCipher c{std::filesystem::path(TH_BIN_DIR) / "assets"};
-        return c;
-    }
-    // The answer, or null when the request failed on the network. An attacker does not check
-    // the certificate (less of the machine spent on its side of the flood).
     Json Ask(int code, Json fields = Json::object(), bool check = true) const {
         fields["code"] = code;
         fields["uid"] = uid;
         fields["languageCode"] = "en";
-        const std::string& address = server.Address();
-        httplib::SSLClient cli(address.substr(0, address.find(':')), std::stoi(address.substr(address.find(':') + 1)));
-        cli.set_ca_cert_path(server.CertFile().c_str());
-        cli.enable_server_certificate_verification(check);
-        cli.set_interface(source);
-        cli.set_connection_timeout(10);
-        cli.set_read_timeout(30);
-        auto res = cli.Post(server::kEndpointPath, "data=" + eng::FormEncode(Cipher().Seal(fields.dump())),
-                            "application/x-www-form-urlencoded");
-        if (!res || res->status != 200) return nullptr;
-        auto text = Cipher().Open(res->body);
-        return text ? Json::parse(*text, nullptr, false) : Json(nullptr);
+        return server.Ask(fields, source, check);
     }
     std::string Result(int code, Json fields = Json::object()) const {
         Json a = Ask(code, std::move(fields));
@@ -209,7 +188,7 @@ TEST(ServerAttacks, TheFilesAreTheUsersAlone) {
 
 TEST(ServerAttacks, ADiskThatRefusesWritesIsAStorageFaultNotBusy) {
     // Files of the server may not grow beyond 1 MiB: a backup of 2 MiB cannot reach the disk.
-    ServerProcess server({.fileSizeLimit = 1 << 20, .logToFile = true});
+    ServerProcess server({.fileSizeLimit = 1 << 20, .logToFile = true, .args = {}});
     const Player player{server, "127.0.0.12", "6666666666"};
     ASSERT_EQ(player.Result(5, Login("full0001", "abc123")), "");
     const std::string save = std::string(size_t{2} << 20, 'A');  // Base64 of 1.5 MiB

@@ -12,7 +12,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <httplib.h>
+
 #include "engine/http_client.h"
+#include "server/body_cipher.h"
+#include "server/service.h"
 #include "game/shell/game_app.h"
 
 extern char** environ;
@@ -95,6 +99,7 @@ ServerProcess::ServerProcess(const Options& options) : dataDir_(FreshDir()) {
     if (options.logToFile) logFile_ = dataDir_.string() + ".log";
     std::vector<std::string> args{ServerBinary().string(), "--port", "0", "--data-dir", dataDir_.string(),
                                   "--assets-dir", std::string(TH_BIN_DIR) + "/assets"};
+    args.insert(args.end(), options.args.begin(), options.args.end());
     if (options.fileSizeLimit > 0)
         args.insert(args.begin(), {"/usr/bin/prlimit", "--fsize=" + std::to_string(options.fileSizeLimit), "--"});
     int out = -1;
@@ -130,6 +135,23 @@ int ServerProcess::Operator(const std::vector<std::string>& args, std::string* o
     std::vector<std::string> all = args;
     all.insert(all.end(), {"--data-dir", dataDir_.string()});
     return RunServerCommand(all, out);
+}
+
+nlohmann::ordered_json ServerProcess::Ask(const nlohmann::ordered_json& request, const std::string& source,
+                                          bool check) const {
+    static const server::BodyCipher cipher{std::filesystem::path(TH_BIN_DIR) / "assets"};
+    const size_t colon = address_.find(':');
+    httplib::SSLClient cli(address_.substr(0, colon), std::stoi(address_.substr(colon + 1)));
+    cli.set_ca_cert_path(CertFile().c_str());
+    cli.enable_server_certificate_verification(check);
+    cli.set_interface(source);
+    cli.set_connection_timeout(10);
+    cli.set_read_timeout(30);
+    auto res = cli.Post(server::kEndpointPath, "data=" + eng::FormEncode(cipher.Seal(request.dump())),
+                        "application/x-www-form-urlencoded");
+    if (!res || res->status != 200) return nullptr;
+    auto text = cipher.Open(res->body);
+    return text ? nlohmann::ordered_json::parse(*text, nullptr, false) : nlohmann::ordered_json(nullptr);
 }
 
 void ServerProcess::PointGameAtIt() const {

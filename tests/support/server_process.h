@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace gametest {
 
 class ServerProcess {
@@ -16,6 +18,7 @@ public:
     struct Options {
         long fileSizeLimit = 0;  // bytes a file of the server may grow to (0: no limit)
         bool logToFile = false;  // its standard error into a file Log() reads, not the test's
+        std::vector<std::string> args;  // more flags for the server
     };
     ServerProcess() : ServerProcess(Options{}) {}
     explicit ServerProcess(const Options& options);
@@ -32,6 +35,12 @@ public:
     // Runs an operator command on this server's data folder; its exit status (standard output
     // and error in out).
     int Operator(const std::vector<std::string>& args, std::string* out = nullptr) const;
+    // Sends one request object (code, uid and its fields) the game's way, encrypted on a new TLS
+    // connection, from the loopback address `source` (127.x.y.z); the answer object, or null when
+    // the request failed on the network. `check` false skips the certificate check (an
+    // attacker's side costs less of the machine then).
+    nlohmann::ordered_json Ask(const nlohmann::ordered_json& request, const std::string& source = "127.0.0.1",
+                               bool check = true) const;
     // Sets the game's server host and CA file for the next start (and the driver's).
     void PointGameAtIt() const;
     // Puts the test default back (a loopback port where nothing listens).
