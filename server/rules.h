@@ -34,8 +34,9 @@ struct RulesLimits {
     double hashPerSecond = 0.5, hashBurst = 10;
     double giftPerSecond = 0.5, giftBurst = 10;
     // Password hashing: workers (each holds one hash's memory) and jobs waiting for them; a
-    // request beyond those is answered "busy" at once.
-    int hashWorkers = 4, hashQueue = 16;
+    // request beyond those is answered "busy" at once. A request waiting here holds its caller's
+    // thread: at most hashWorkers + hashQueue of them.
+    int hashWorkers = 4, hashQueue = 4;
 };
 
 // What the rules take from outside: the clock, and the check of a bout snapshot against the

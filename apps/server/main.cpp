@@ -132,7 +132,7 @@ int Serve(int port, const std::filesystem::path& dataDir, const std::filesystem:
     }
     // The first line is the address, for whoever started the server.
     std::cout << "https://" << host << ":" << bound << server::kEndpointPath << std::endl;
-    std::cerr << (cert.created ? "created a self-signed certificate: " : "certificate: ") << cert.cert.string()
+    std::cerr << (cert.created ? "created a certificate authority: " : "certificate authority: ") << cert.ca.string()
               << " (trust it in the game with serverCaFile or TH_SERVER_CA)" << std::endl;
     running = &http;
     std::signal(SIGINT, StopOnSignal);
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     app.add_option("--port", port, "Port on 127.0.0.1 (0 picks a free one and prints it)")->check(CLI::Range(0, 65535));
     app.add_option("--data-dir", dataDir, "Folder of the database and the certificate");
     app.add_option("--assets-dir", assetsDir, "The game's staged assets (key settings)");
-    app.add_option("--name", names, "Names the self-signed certificate is made for");
+    app.add_option("--name", names, "Names the server certificate is made for (host names or IP addresses)");
     app.add_flag("--fixed-reply", fixedReply, "Answer every request with an empty answer (measures the bare protocol)");
 
     bool create = false;
