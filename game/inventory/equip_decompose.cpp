@@ -201,7 +201,8 @@ void GameControllerCore::OnClickEquipButton() {
     if (info.type == "w") {
         const HeroInfo& hero = G::HeroInfos.at(s.mHero);
         if (info.wType != hero.wType) {
-            DisplayToast(Red(hero.name + WordGap() + L("ShiYong") + WordGap() +
+            // English words it "Liu Bei can only use a Sword"; "Use" alone reads as an order.
+            DisplayToast(Red(hero.name + WordGap() + L(WordGap().empty() ? "ShiYong" : "equip.onlyUses") + WordGap() +
                              G::T->wTypeInfos.at(hero.wType).name));
             return;
         }

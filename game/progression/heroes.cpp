@@ -292,7 +292,9 @@ void GameControllerCore::OnStartHeroPanel() {
                            .itemId = gift.itemId,
                            .count = gift.count,
                            .newType = NEW_TYPE::HeroGift,
-                           .thresholdText = L("jiesuo") + " " + IntToText(need),
+                           // English names what is counted: "Unlock 2 generals".
+                           .thresholdText = L("jiesuo") + " " + IntToText(need) +
+                                            (WordGap().empty() ? "" : WordGap() + L("gewujiang")),
                            .belowThreshold = L("jiesuowujiangshu"),
                            .reached = [need] { return G::P->S.mHeroCount >= need; },
                            .isDone = [id = id] { return G::D->IsHeroGiftDone(id); },

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <optional>
 #include <nlohmann/json.hpp>
@@ -17,7 +16,9 @@
 
 #include "engine/components.h"
 #include "engine/localizer.h"
+#include "game/data/constants.h"
 #include "game/data/g.h"
+#include "game/data/game_table.h"
 #include "game/data/numbers.h"
 #include "game/model/character.h"
 #include "tests/support/game_fixture.h"
@@ -129,7 +130,6 @@ public:
     }
     const std::map<std::string, std::string>& Faults() const { return faults_; }
     size_t Read() const { return read_.size(); }
-    const std::set<std::string>& All() const { return read_; }
 
 private:
     void Walk(const eng::Node& n, const std::string& path) {
@@ -214,6 +214,10 @@ protected:
                 game_.Press(row);
             game_.Advance(0.5f);
             scan_();
+            if (game_.Shown("EDetailPanel/Buttons/EquipButton")) {
+                game_.Press("EDetailPanel/Buttons/EquipButton");  // a weapon of another type is refused
+                scan_();
+            }
             for (const char* close : {"PopHideButton", "BgButton"})
                 if (game_.Shown(close)) game_.Press(close);
         }
@@ -300,11 +304,6 @@ TEST_F(EnglishFirstHour, EveryTextReadsAsEnglish) {
         Fight(8);
         Town();
     }
-    if (const char* out = std::getenv("TH_TEXTS_OUT")) {
-        std::ofstream f(out);
-        for (const auto& t : scan_.All()) f << t << "\n----\n";
-    }
-    std::cerr << "level " << G::P->S.mLevel << "\n";
     EXPECT_GE(G::P->S.mLevel, 8) << "the hour was spent fighting";
     EXPECT_GT(scan_.Read(), 300u) << "the scan read the scene";
     std::string list;
@@ -318,6 +317,25 @@ TEST_F(EnglishFirstHour, EveryTextReadsAsEnglish) {
     std::string keys;
     for (const auto& k : missing) keys += " " + k;
     EXPECT_TRUE(missing.empty()) << "keys without an English text:" << keys;
+}
+
+// A toast or refusal names a thing as the bag, the tab or the list shows it.
+TEST(EnglishNames, AToastNamesAThingAsItsTabOrTheBagDoes) {
+    Game game({.deviceLanguage = "en", .keysAsTexts = false});
+    game.StartAndLoad();
+    EXPECT_EQ(L("shensoumiji"), G::ItemInfos.at(ITEMID::ShenSouMiJi).name);
+    auto startsWith = [](const std::string& text, const std::string& name) { return text.rfind(name + " ", 0) == 0; };
+    EXPECT_PRED2(startsWith, G::T->limitInfos.at(LIMIT::DungeonHard).toast, L("stages.hard"));
+    // The hero tabs and the batch decompose choices are named by the items' colours.
+    const std::pair<int, const char*> tabs[] = {{LIMIT::HeroG, "g"}, {LIMIT::HeroB, "b"}, {LIMIT::HeroP, "p"},
+                                                {LIMIT::HeroO, "o"}, {LIMIT::HeroR, "r"}};
+    for (const auto& [limit, color] : tabs)
+        EXPECT_PRED2(startsWith, G::T->limitInfos.at(limit).toast, G::T->colorInfos.at(color).name);
+    for (const char* color : {"w", "g", "b", "p", "o", "r"}) {
+        std::string upper(color);
+        upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
+        EXPECT_EQ(L("items.batch" + upper).rfind(G::T->colorInfos.at(color).name, 0), 0u) << color;
+    }
 }
 
 }  // namespace
