@@ -180,6 +180,10 @@ public:
         Stmt s(db_, "INSERT INTO accounts (name, password_hash) VALUES (?, ?)");
         return s.Bind(1, account).Bind(2, hash).Run();
     }
+    void SetPasswordHash(const std::string& account, const std::string& hash) override {
+        Stmt s(db_, "UPDATE accounts SET password_hash = ? WHERE name = ?");
+        s.Bind(1, hash).Bind(2, account).Run();
+    }
     void PutBackup(const std::string& account, const Backup& b) override {
         Stmt s(db_,
                "UPDATE accounts SET backup_uid = ?, level = ?, vip_level = ?, gold = ?, gold_pay = ?, gold_ad = ?, "
@@ -286,6 +290,8 @@ public:
         return PkPlayerByUid(uid)->pid;
     }
     void OpenBout(int pid, int targetPid, int64_t nowMs) override {
+        Stmt drop(db_, "DELETE FROM pk_bouts WHERE pid = ? AND result = ''");
+        drop.Bind(1, pid).Run();
         Stmt s(db_, "INSERT INTO pk_bouts (pid, target_pid, opened_ms) VALUES (?, ?, ?)");
         s.Bind(1, pid).Bind(2, targetPid).Bind(3, nowMs).Run();
     }

@@ -76,6 +76,8 @@ public:
     virtual std::optional<std::string> PasswordHash(const std::string& account) = 0;
     // False when the account is taken.
     virtual bool AddAccount(const std::string& account, const std::string& passwordHash) = 0;
+    // Replaces the hash of an account (one made at an older cost, after a right password).
+    virtual void SetPasswordHash(const std::string& account, const std::string& passwordHash) = 0;
     virtual void PutBackup(const std::string& account, const Backup& backup) = 0;
     virtual std::optional<Backup> GetBackup(const std::string& account) = 0;
     virtual int64_t AccountCount() = 0;
@@ -96,6 +98,8 @@ public:
     virtual std::optional<PkPlayer> PkPlayerByPid(int pid) = 0;
     // Stores the snapshot; a new player gets the next number. Returns the player's number.
     virtual int PutPkPlayer(const std::string& uid, const std::string& name, int level, const std::string& snapshot) = 0;
+    // Opens a bout of pid against targetPid; pid's earlier open bouts are dropped (a player fights
+    // one bout at a time, so bouts cannot be opened ahead and reported together).
     virtual void OpenBout(int pid, int targetPid, int64_t nowMs) = 0;
     // When the oldest open bout of pid against targetPid was opened; none when there is none.
     virtual std::optional<int64_t> OpenBoutTime(int pid, int targetPid) = 0;
