@@ -93,7 +93,7 @@ TEST_F(ServerRules, BadInputIsRefusedInTheRequestsLanguage) {
     server::BodyCipher cipher(std::filesystem::path(TH_BIN_DIR) / "assets");
     server::Service service(&rules, cipher);
     std::string line;
-    auto answer = cipher.Open(service.Handle("not*base64", line));
+    auto answer = cipher.Open(service.Handle("not*base64", "127.0.0.1", line));
     ASSERT_TRUE(answer);
     EXPECT_EQ(Json::parse(*answer)["result"], bad);
 }
