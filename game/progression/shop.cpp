@@ -42,11 +42,11 @@ bool IsProp(int itemId) {
     return it != G::ItemInfos.end() && it->second.type == "p";
 }
 
-// Row names are shop ids; rows already destroyed this frame are gone from the stock.
+// Row names are shop ids. Rows destroyed this frame (a hidden offer just bought) are still
+// children until the frame ends, and still count as offered.
 std::set<int> OfferedIds(eng::Node* content) {
     std::set<int> ids;
     for (const auto& child : content->Children()) {
-        if (child->MarkedForDestroy()) continue;
         const std::string& name = child->Name();
         int id = 0;
         if (std::from_chars(name.data(), name.data() + name.size(), id).ec == std::errc{})
