@@ -20,7 +20,9 @@ public:
         bool logToFile = false;  // its standard error into a file Log() reads, not the test's
         std::vector<std::string> args;  // more flags for the server
     };
-    ServerProcess() : ServerProcess(Options{}) {}
+    // extraArgs go to the serve command (limits, say).
+    explicit ServerProcess(const std::vector<std::string>& extraArgs = {})
+        : ServerProcess(Options{0, false, extraArgs}) {}
     explicit ServerProcess(const Options& options);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
@@ -28,6 +30,7 @@ public:
 
     const std::string& Address() const { return address_; }
     const std::filesystem::path& DataDir() const { return dataDir_; }
+    int Port() const { return std::stoi(address_.substr(address_.rfind(':') + 1)); }
     int Pid() const { return pid_; }
     // What the server wrote to its standard error so far (with logToFile).
     std::string Log() const;
