@@ -145,8 +145,8 @@ nlohmann::ordered_json ServerProcess::Ask(const nlohmann::ordered_json& request,
     cli.set_ca_cert_path(CertFile().c_str());
     cli.enable_server_certificate_verification(check);
     cli.set_interface(source);
-    cli.set_connection_timeout(10);
-    cli.set_read_timeout(30);
+    cli.set_connection_timeout(5);
+    cli.set_read_timeout(10);
     auto res = cli.Post(server::kEndpointPath, "data=" + eng::FormEncode(cipher.Seal(request.dump())),
                         "application/x-www-form-urlencoded");
     if (!res || res->status != 200) return nullptr;
