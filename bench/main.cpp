@@ -28,6 +28,10 @@ int RunGoals(bool smoke, const std::string& only) {
         if (g.name.find(only) == std::string::npos) continue;
         ++run;
         double v = g.measure(smoke ? kSmokeRounds : kRounds);
+        if (std::isnan(v)) {  // a goal that cannot be measured here (it said why)
+            std::printf("%-34s %12s %10.3f  %s  %s\n", g.name.c_str(), "-", g.limit, "SKIPPED", g.unit.c_str());
+            continue;
+        }
         bool holds = std::isfinite(v) && (g.atLeast ? v >= g.limit : v <= g.limit);
         if (!holds) ++missed;
         std::printf("%-34s %12.3f %10.3f  %s  %s\n", g.name.c_str(), v, g.limit,

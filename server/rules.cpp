@@ -133,25 +133,6 @@ constexpr const char* kPkBeginOtherInts[] = {"mGold", "mGoldPay", "mGoldAd", "mG
                                              "mVipLevel", "mBook", "weaponLevel", "treasureId", "mAhPoint",
                                              "mManual", "mHeroCount", "mHighTower"};
 
-// Runs f in one transaction; a throw rolls it back.
-template <class F>
-auto InTransaction(Storage& s, F&& f) {
-    s.Begin();
-    try {
-        if constexpr (std::is_void_v<decltype(f())>) {
-            f();
-            s.Commit();
-        } else {
-            auto r = f();
-            s.Commit();
-            return r;
-        }
-    } catch (...) {
-        s.Rollback();
-        throw;
-    }
-}
-
 }  // namespace
 
 std::string HashPassword(const std::string& password) {

@@ -42,7 +42,7 @@ private:
 
     Storage& storage_;
     RulesLimits limits_;
-    std::mutex storageMutex_;
+    StorageTurns storageMutex_{storage_};  // a lock only for a storage that serves one thread at a time
     std::mutex loginMutex_;
     std::map<std::string, WrongPasswords> wrong_;
 };

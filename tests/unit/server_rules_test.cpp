@@ -9,6 +9,7 @@
 #include "server/rules.h"
 #include "server/service.h"
 #include "server/storage.h"
+#include "tests/support/test_database.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ struct ServerRules : ::testing::Test {
         std::filesystem::create_directories(d);
         return d;
     }();
-    std::unique_ptr<server::Storage> storage = server::OpenSqliteStorage((dir / "server.db").string());
+    std::unique_ptr<gametest::PgDatabase> database;  // on a PostgreSQL run (TH_TEST_ENGINE)
+    std::unique_ptr<server::Storage> storage = gametest::OpenTestStorage(dir, database);
     server::RulesLimits limits = [] {
         server::RulesLimits l;
         l.maxSaveFileBytes = 64;
