@@ -144,8 +144,8 @@ std::string Unavailable() {
 
 bench::GoalRegistration throughputGoal{
     {"server mix: PostgreSQL x2 / SQLite", "x SQLite's throughput (median of paired rounds)", 0.5, true,
-     [](int rounds) {
-         if (!Unavailable().empty()) return NAN;
+     [](int rounds) -> double {
+         if (!Unavailable().empty()) return double(NAN);
          Deployment postgres(true, 2), sqlite(false, 1);
          postgres.RunMix();  // warm both
          sqlite.RunMix();
@@ -168,8 +168,8 @@ long RssKiB(int pid) {
 }
 
 bench::GoalRegistration memoryGoal{
-    {"server RSS at 10,000 accounts (PG)", "MiB growth per process (largest of 2)", 16.0, false, [](int) {
-         if (!Unavailable().empty()) return NAN;
+    {"server RSS at 10,000 accounts (PG)", "MiB growth per process (largest of 2)", 16.0, false, [](int) -> double {
+         if (!Unavailable().empty()) return double(NAN);
          Deployment d(true, 2);
          d.RunMix();
          d.RunMix();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -172,7 +173,8 @@ TEST_F(ServerTwoProcesses, AKilledProcessLosesNoAnsweredRequest) {
             for (int i = 0; i < 400 && !stop; ++i) {
                 Answered a;
                 a.uid = "w" + std::to_string(w) + "n" + std::to_string(i);
-                a.gift = c.Ask(2, {{"cdkey", "MANY"}}, a.uid).value("cdkeyResult", std::string("x")).empty();
+                Json gift = c.Ask(2, {{"cdkey", "MANY"}}, a.uid);
+                a.gift = gift.is_object() && gift.value("cdkeyResult", std::string("x")).empty();
                 Json pk = c.Ask(9, Snapshot(0, a.uid), a.uid);
                 if (pk.is_object() && pk.contains("pid")) a.pid = pk["pid"].get<int>();
                 if (i % 8 == 0)
@@ -183,6 +185,7 @@ TEST_F(ServerTwoProcesses, AKilledProcessLosesNoAnsweredRequest) {
             }
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::signal(SIGPIPE, SIG_IGN);  // a write to the killed server's connection fails instead
     one->Kill();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     stop = true;

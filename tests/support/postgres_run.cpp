@@ -2,6 +2,8 @@
 // with the reason.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/support/test_database.h"
 
 namespace {
@@ -10,7 +12,11 @@ class PostgresRun : public ::testing::Environment {
 public:
     void SetUp() override {
         if (!gametest::ServerTestsOnPostgres()) return;
-        if (std::string why = gametest::PostgresUnavailable(); !why.empty()) GTEST_SKIP() << "PostgreSQL: " << why;
+        if (std::string why = gametest::PostgresUnavailable(); !why.empty()) {
+            // In gtest's own words, so that ctest counts the test as skipped.
+            std::printf("[  SKIPPED ] on PostgreSQL: %s\n", why.c_str());
+            GTEST_SKIP() << "PostgreSQL: " << why;
+        }
     }
 };
 [[maybe_unused]] ::testing::Environment* const kPostgresRun = ::testing::AddGlobalTestEnvironment(new PostgresRun);
