@@ -1,4 +1,5 @@
-// th_bench: the benchmarks' own figures, then every goal with its value and whether it holds.
+// th_bench: the benchmarks' own figures, then every goal with its value and whether it holds
+// (and the figures printed among them, which have no limit).
 //   th_bench                 benchmarks, then the goals
 //   th_bench --goals         the goals only
 //   th_bench --smoke         every goal once in a couple of rounds (CI: it runs, nothing is judged)
@@ -26,13 +27,19 @@ int RunGoals(bool smoke, const std::string& only) {
     size_t run = 0;
     for (const auto& g : bench::Goals()) {
         if (g.name.find(only) == std::string::npos) continue;
-        ++run;
-        double v = g.measure(smoke ? kSmokeRounds : kRounds);
+        const double v = g.measure(smoke ? kSmokeRounds : kRounds);
         if (std::isnan(v)) {  // a goal that cannot be measured here (it said why)
             std::printf("%-34s %12s %10.3f  %s  %s\n", g.name.c_str(), "-", g.limit, "SKIPPED", g.unit.c_str());
+            std::fflush(stdout);
             continue;
         }
-        bool holds = std::isfinite(v) && (g.atLeast ? v >= g.limit : v <= g.limit);
+        if (!g.judged) {
+            std::printf("%-34s %12.3f %10s  %s  %s\n", g.name.c_str(), v, "", smoke ? "-" : "figure", g.unit.c_str());
+            std::fflush(stdout);
+            continue;
+        }
+        ++run;
+        const bool holds = std::isfinite(v) && (g.atLeast ? v >= g.limit : v <= g.limit);
         if (!holds) ++missed;
         std::printf("%-34s %12.3f %10.3f  %s  %s\n", g.name.c_str(), v, g.limit,
                     smoke ? "-" : (holds ? "HOLDS" : "MISSED"), g.unit.c_str());

@@ -30,17 +30,16 @@ const server::BodyCipher& Cipher() {
     return cipher;
 }
 
-// A request of the mix: notice, gift code, backup of a full save, bout begin and end.
-nlohmann::ordered_json MixRequest(int i, const std::string& uid, const std::string& save) {
+// A request of the mix, all storage work (password hashing costs the same on either engine and
+// is bounded per process): notice, a gift code used by a new player (a write to one hot row),
+// bout begin (the player's snapshot and bout), board refresh, order check (a grant).
+nlohmann::ordered_json MixRequest(int i, int client, int run) {
     nlohmann::ordered_json j;
+    const std::string uid = "u" + std::to_string(client);
     switch (i % 5) {
         case 0: break;
         case 1: j["cdkey"] = "BENCHCODE"; break;
-        case 2:
-            j = {{"account", "bench-" + uid}, {"password", "Bench123"}, {"level", 50}, {"vipLevel", 3}, {"gold", 1000},
-                 {"goldPay", 100}, {"goldAd", 0}, {"goldExchange", 0}, {"goldAh", 900}, {"db", save}, {"validDb", "QUJD"}};
-            break;
-        case 3: {
+        case 2: {
             j = {{"pkVersion", 1}, {"targetPid", 1}};
             for (const char* f : {"mGold", "mGoldPay", "mGoldAd", "mGoldExchange", "mGoldAh", "mMoney", "mVipLevel",
                                   "mBook", "weaponLevel", "treasureId", "mAhPoint", "mManual", "mHeroCount",
@@ -55,31 +54,27 @@ nlohmann::ordered_json MixRequest(int i, const std::string& uid, const std::stri
                 j[f] = 100;
             break;
         }
-        case 4: j = {{"pkVersion", 1}, {"pid", 2}, {"targetPid", 1}, {"fightResult", "win"}}; break;
+        case 3: j = {{"pkVersion", 1}}; break;
+        case 4: break;
     }
-    static const int codes[] = {1, 2, 6, 9, 10};
+    static const int codes[] = {1, 2, 9, 8, 4};
     j["code"] = codes[i % 5];
-    j["uid"] = uid;
+    // A gift code goes to a new player each time, so that each use is a grant.
+    j["uid"] = i % 5 == 1 ? "g" + std::to_string(run) + "x" + std::to_string(client) + "x" + std::to_string(i) : uid;
     j["platform"] = "linux";
     j["languageCode"] = "en";
     return j;
 }
 
-const std::string& FullSave() {
-    static const std::string save = eng::crypto::Base64Encode(std::vector<uint8_t>(120 * 1024, 7));
-    return save;
-}
-
-// The mix's accounts and gift code, written before the servers start.
+// The mix's gift code and an order for each client, written before the servers start.
 void Prepare(server::Storage& s) {
-    const std::string hash = server::HashPassword("Bench123");
     server::InTransaction(s, [&] {
-        for (int c = 0; c < kClients; ++c) s.AddAccount("bench-u" + std::to_string(c), hash);
         server::GiftCode g;
         g.code = "BENCHCODE";
         g.type = "normal";
         g.useLimit = 1000000000;
         s.AddGiftCode(g);
+        for (int c = 0; c < kClients; ++c) s.AddOrder("order-" + std::to_string(c), "u" + std::to_string(c), 600, 0);
     });
 }
 
@@ -87,7 +82,8 @@ void Prepare(server::Storage& s) {
 struct Deployment {
     std::unique_ptr<gametest::PgDatabase> db;
     std::vector<std::unique_ptr<gametest::ServerProcess>> servers;
-    std::atomic<int> failed{0};
+    std::atomic<int> failed{0};  // answers missing, busy, or a gift code refused
+    int runs = 0;
 
     Deployment(bool postgres, int processes, const std::vector<std::string>& extraArgs = {}) {
         if (postgres) {
@@ -105,25 +101,30 @@ struct Deployment {
     }
 
     // kClients clients, each sending kPerClient requests of the mix on one kept-alive
-    // connection, spread over the processes as a proxy would.
+    // connection, spread over the processes as a proxy would; each run's clients come from
+    // loopback addresses of their own, as players do (the server limits each source).
     void RunMix() {
+        const int run = runs++;
         std::vector<std::thread> threads;
         for (int c = 0; c < kClients; ++c)
             threads.emplace_back([&, c] {
                 const gametest::ServerProcess& s = *servers[static_cast<size_t>(c) % servers.size()];
                 httplib::SSLClient cli("127.0.0.1", s.Port());
+                cli.set_interface("127." + std::to_string(10 + run / 256 % 200) + "." + std::to_string(run % 256) + "." +
+                                  std::to_string(c + 1));
                 cli.set_ca_cert_path(s.CertFile().c_str());
                 cli.enable_server_certificate_verification(true);
                 cli.set_keep_alive(true);
                 cli.set_read_timeout(60);
-                const std::string uid = "u" + std::to_string(c);
                 for (int i = 0; i < kPerClient; ++i) {
                     auto res = cli.Post(server::kEndpointPath,
-                                        "data=" + eng::FormEncode(Cipher().Seal(MixRequest(i, uid, FullSave()).dump())),
+                                        "data=" + eng::FormEncode(Cipher().Seal(MixRequest(i, c, run).dump())),
                                         "application/x-www-form-urlencoded");
                     auto text = res && res->status == 200 ? Cipher().Open(res->body) : std::nullopt;
                     auto a = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
-                    if (!a.is_object() || a.value("result", "") == "The server is busy, please try again.") ++failed;
+                    if (!a.is_object() || a.value("result", "") == "The server is busy, please try again." ||
+                        a.value("cdkeyResult", "") != "")
+                        ++failed;
                 }
             });
         for (auto& t : threads) t.join();
@@ -197,11 +198,11 @@ bench::GoalRegistration memoryGoal{
          for (int t = 0; t < 16; ++t)
              restorers.emplace_back([&, t] {
                  const auto& s = *d.servers[static_cast<size_t>(t) % d.servers.size()];
-                 httplib::SSLClient cli("127.0.0.1", s.Port());
-                 cli.set_ca_cert_path(s.CertFile().c_str());
-                 cli.enable_server_certificate_verification(true);
-                 cli.set_keep_alive(true);
                  for (int i = t; i < 10000; i += 625) {
+                     httplib::SSLClient cli("127.0.0.1", s.Port());  // a player of its own address each
+                     cli.set_interface("127.50." + std::to_string(t) + "." + std::to_string(i / 625 + 1));
+                     cli.set_ca_cert_path(s.CertFile().c_str());
+                     cli.enable_server_certificate_verification(true);
                      nlohmann::ordered_json j = {{"code", 7}, {"uid", "r" + std::to_string(i)}, {"languageCode", "en"},
                                                  {"account", "account" + std::to_string(i)}, {"password", "Bench123"}};
                      cli.Post(server::kEndpointPath, "data=" + eng::FormEncode(Cipher().Seal(j.dump())),

@@ -6,12 +6,18 @@
 // another, so a check-then-write of the rules (a one-use gift code, an order's count, a bout's
 // close, a new board number) cannot be raced. A transaction that PostgreSQL cancels for that
 // (SQLSTATE 40001, or a deadlock 40P01) is reported as StorageConflict, and the caller runs the
-// whole request's calls again (server::InTransaction).
+// whole request's calls again (server::InTransaction). So that a busy row (one gift code used by
+// many players at once) cannot make the same requests lose again and again, a transaction run
+// again after a conflict runs alone: every transaction first takes a shared lock on the table
+// `turns`, and one run again takes it exclusively, before its snapshot, so it waits for the ones
+// under way and new ones wait for it.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
@@ -52,8 +58,14 @@ CREATE TABLE pk_players (
 CREATE INDEX pk_board ON pk_players (wins DESC, losses, pid);
 CREATE TABLE pk_bouts (
     id BIGSERIAL PRIMARY KEY, pid INTEGER NOT NULL, target_pid INTEGER NOT NULL,
-    result TEXT NOT NULL DEFAULT '');
+    result TEXT NOT NULL DEFAULT '', opened_ms BIGINT NOT NULL DEFAULT 0);
 CREATE INDEX pk_open_bouts ON pk_bouts (pid, target_pid, result);
+CREATE TABLE limits (
+    key TEXT PRIMARY KEY, failures INTEGER NOT NULL DEFAULT 0, wait_until_ms BIGINT NOT NULL DEFAULT 0,
+    tokens DOUBLE PRECISION NOT NULL DEFAULT 0, updated_ms BIGINT NOT NULL DEFAULT 0,
+    count INTEGER NOT NULL DEFAULT 0, expires_ms BIGINT NOT NULL);
+CREATE INDEX limits_by_expiry ON limits (expires_ms);
+CREATE TABLE turns ();
 )sql";
 
 // A value bound to a statement: text, as PostgreSQL reads its literals.
@@ -63,6 +75,11 @@ struct Param {
     Param(const char* s) : text(s) {}         // NOLINT
     Param(int v) : text(std::to_string(v)) {}  // NOLINT
     Param(int64_t v) : text(std::to_string(v)) {}  // NOLINT
+    Param(double v) {  // NOLINT: exact, as PostgreSQL reads it back
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.17g", v);
+        text = buf;
+    }
 };
 
 // One statement's result.
@@ -80,6 +97,7 @@ public:
     bool Null(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
     int64_t Int64(int row, int col) const { return Null(row, col) ? 0 : std::strtoll(PQgetvalue(r_, row, col), nullptr, 10); }
     int Int(int row, int col) const { return static_cast<int>(Int64(row, col)); }
+    double Double(int row, int col) const { return Null(row, col) ? 0 : std::strtod(PQgetvalue(r_, row, col), nullptr); }
     std::string Status() const { return PQcmdStatus(r_); }
     // Rows an INSERT, UPDATE or DELETE touched.
     int Changed() const { return std::atoi(PQcmdTuples(r_)); }
@@ -132,6 +150,8 @@ private:
         while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
         if (code == "40001" || code == "40P01" || (uniqueIsConflict && code == "23505"))
             throw StorageConflict("storage: " + why);
+        // The database's disk refused the write (full, an I/O error, a read-only server).
+        if (code == "53100" || code == "58030" || code == "25006") throw StorageFault("storage: " + why);
         if (PQstatus(c_) != CONNECTION_OK || code.rfind("08", 0) == 0 || code.rfind("57P", 0) == 0) {
             lost_ = true;
             throw std::runtime_error("storage: lost the database connection: " + why);
@@ -197,15 +217,21 @@ public:
 
     bool ServesThreadsAtOnce() const override { return true; }
 
-    void Begin() override {
+    // A plain transaction may be lost on a power cut (never half-kept); one that grants reaches
+    // the disk before Commit returns.
+    void Begin(Durability durability) override {
         Bound& b = Mine();
+        std::string begin = "BEGIN ISOLATION LEVEL SERIALIZABLE; ";
+        begin += b.runAlone ? "LOCK TABLE turns IN EXCLUSIVE MODE" : "LOCK TABLE turns IN ROW SHARE MODE";
+        if (durability != Durability::kGrant) begin += "; SET LOCAL synchronous_commit = off";
         if (b.c) throw std::logic_error("storage: a transaction is already open on this thread");
         // A pooled connection may have been lost while idle: one that fails at BEGIN is
         // replaced once, since nothing of the transaction has run yet.
         for (int attempt = 0;; ++attempt) {
             b.c = Acquire();
             try {
-                b.c->Exec("BEGIN ISOLATION LEVEL SERIALIZABLE");
+                b.c->Exec(begin.c_str());
+                b.runAlone = false;
                 return;
             } catch (const std::exception&) {
                 Release(std::move(b.c));
@@ -222,6 +248,10 @@ public:
             // COMMIT of a transaction that failed is a ROLLBACK.
             if (r.Status() != "COMMIT") throw std::runtime_error("storage: the transaction was rolled back");
             Release(std::move(c));
+        } catch (const StorageConflict&) {
+            b.runAlone = true;
+            Release(std::move(c));
+            throw;
         } catch (...) {
             Release(std::move(c));
             throw;
@@ -268,6 +298,9 @@ public:
                          {account, hash})
                        .Changed() == 1;
         });
+    }
+    void SetPasswordHash(const std::string& account, const std::string& hash) override {
+        With([&](Connection& c) { c.Run("UPDATE accounts SET password_hash = $2 WHERE name = $1", {account, hash}); });
     }
     void PutBackup(const std::string& account, const Backup& b) override {
         With([&](Connection& c) {
@@ -384,8 +417,20 @@ public:
             return added.Int(0, 0);
         });
     }
-    void OpenBout(int pid, int targetPid) override {
-        With([&](Connection& c) { c.Run("INSERT INTO pk_bouts (pid, target_pid) VALUES ($1, $2)", {pid, targetPid}); });
+    void OpenBout(int pid, int targetPid, int64_t nowMs) override {
+        With([&](Connection& c) {
+            c.Run("DELETE FROM pk_bouts WHERE pid = $1 AND result = ''", {pid});
+            c.Run("INSERT INTO pk_bouts (pid, target_pid, opened_ms) VALUES ($1, $2, $3)", {pid, targetPid, nowMs});
+        });
+    }
+    std::optional<int64_t> OpenBoutTime(int pid, int targetPid) override {
+        return With([&](Connection& c) -> std::optional<int64_t> {
+            Result r = c.Run("SELECT opened_ms FROM pk_bouts WHERE pid = $1 AND target_pid = $2 AND result = '' "
+                             "ORDER BY id LIMIT 1",
+                             {pid, targetPid});
+            if (r.Rows() == 0) return std::nullopt;
+            return r.Int64(0, 0);
+        });
     }
     bool CloseBout(int pid, int targetPid, bool won) override {
         return With([&](Connection& c) {
@@ -434,7 +479,60 @@ public:
         return With([&](Connection& c) { return c.Run("SELECT COUNT(*) FROM pk_players", {}).Int(0, 0); });
     }
 
+    // The limits are rows with an expiry, read and written in the request's own transaction.
+    Backoff GetBackoff(const std::string& key, int64_t nowMs) override {
+        return With([&](Connection& c) {
+            Result r = c.Run("SELECT failures, wait_until_ms FROM limits WHERE key = $1 AND expires_ms > $2", {key, nowMs});
+            return r.Rows() == 0 ? Backoff{} : Backoff{r.Int(0, 0), r.Int64(0, 1)};
+        });
+    }
+    void PutBackoff(const std::string& key, const Backoff& b, int64_t expiresMs) override {
+        With([&](Connection& c) {
+            c.Run(kReplaceLimit, {key, b.failures, b.waitUntilMs, 0.0, int64_t{0}, 0, expiresMs});
+        });
+    }
+    void ClearBackoff(const std::string& key) override {
+        With([&](Connection& c) { c.Run("DELETE FROM limits WHERE key = $1", {key}); });
+    }
+    bool TakeToken(const std::string& key, int64_t nowMs, double perSecond, double burst) override {
+        return With([&](Connection& c) {
+            double tokens = burst;
+            Result r = c.Run("SELECT tokens, updated_ms FROM limits WHERE key = $1 AND expires_ms > $2", {key, nowMs});
+            if (r.Rows() > 0)
+                tokens = std::min(burst, r.Double(0, 0) + static_cast<double>(std::max<int64_t>(0, nowMs - r.Int64(0, 1))) *
+                                                              perSecond / 1000.0);
+            const bool taken = tokens >= 1.0;
+            if (taken) tokens -= 1.0;
+            const int64_t full = nowMs + static_cast<int64_t>((burst - tokens) / perSecond * 1000.0) + 1;
+            c.Run(kReplaceLimit, {key, 0, int64_t{0}, tokens, nowMs, 0, full});
+            return taken;
+        });
+    }
+    bool CountUse(const std::string& key, int limit, int64_t nowMs, int64_t expiresMs) override {
+        return With([&](Connection& c) {
+            int count = 0;
+            int64_t expires = expiresMs;
+            Result r = c.Run("SELECT count, expires_ms FROM limits WHERE key = $1 AND expires_ms > $2", {key, nowMs});
+            if (r.Rows() > 0) {
+                count = r.Int(0, 0);
+                expires = r.Int64(0, 1);
+            }
+            if (count >= limit) return false;
+            c.Run(kReplaceLimit, {key, 0, int64_t{0}, 0.0, int64_t{0}, count + 1, expires});
+            return true;
+        });
+    }
+    void PurgeExpired(int64_t nowMs) override {
+        With([&](Connection& c) { c.Run("DELETE FROM limits WHERE expires_ms <= $1", {nowMs}); });
+    }
+
 private:
+    // A limit row replaced whole: key, failures, wait_until_ms, tokens, updated_ms, count, expires_ms.
+    static constexpr const char* kReplaceLimit =
+        "INSERT INTO limits (key, failures, wait_until_ms, tokens, updated_ms, count, expires_ms) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (key) DO UPDATE SET failures = excluded.failures, "
+        "wait_until_ms = excluded.wait_until_ms, tokens = excluded.tokens, updated_ms = excluded.updated_ms, "
+        "count = excluded.count, expires_ms = excluded.expires_ms";
     static constexpr const char* kPkByUid =
         "SELECT pid, uid, name, level, snapshot, wins, losses, pending_reward FROM pk_players WHERE uid = $1";
     static constexpr const char* kPkByPid =
@@ -461,6 +559,7 @@ private:
     struct Bound {
         const PostgresStorage* owner = nullptr;
         std::unique_ptr<Connection> c;
+        bool runAlone = false;  // the last transaction conflicted: the next one runs alone
     };
     Bound& Mine() {
         thread_local std::vector<Bound> bound;
@@ -471,7 +570,7 @@ private:
                 b.owner = this;
                 return b;
             }
-        bound.push_back(Bound{this, nullptr});
+        bound.push_back(Bound{this, nullptr, false});
         return bound.back();
     }
 
@@ -480,7 +579,14 @@ private:
     template <class F>
     auto With(F&& f) -> std::invoke_result_t<F&, Connection&> {
         Bound& b = Mine();
-        if (b.c) return f(*b.c);
+        if (b.c) {
+            try {
+                return f(*b.c);
+            } catch (const StorageConflict&) {
+                b.runAlone = true;
+                throw;
+            }
+        }
         std::unique_ptr<Connection> c = Acquire();
         try {
             if constexpr (std::is_void_v<decltype(f(*c))>) {

@@ -40,13 +40,13 @@ std::string FormField(const std::string& body, const std::string& name) {
     return "";
 }
 
-std::string Service::Handle(const std::string& data, std::string& logLine) const {
+std::string Service::Handle(const std::string& data, const std::string& source, std::string& logLine) const {
     nlohmann::json request;
     if (auto text = cipher_.Open(data)) request = nlohmann::json::parse(*text, nullptr, false);
     if (request.is_discarded()) request = nullptr;
     nlohmann::ordered_json answer;
     if (rules_) {
-        answer = rules_->Answer(request);
+        answer = rules_->Answer(request, source);
     } else {
         auto uid = request.is_object() ? request.find("uid") : request.end();
         auto code = request.is_object() ? request.find("code") : request.end();

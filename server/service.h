@@ -19,8 +19,9 @@ class Service {
 public:
     // rules may be null: every request then gets the same empty answer of its code.
     Service(Rules* rules, const BodyCipher& cipher) : rules_(rules), cipher_(cipher) {}
-    // The encrypted answer body; logLine gets the request's summary.
-    std::string Handle(const std::string& data, std::string& logLine) const;
+    // The encrypted answer body; logLine gets the request's summary. source is the peer's
+    // address as the transport saw it ("127.0.0.1", "::1"), for the rules' per-source limits.
+    std::string Handle(const std::string& data, const std::string& source, std::string& logLine) const;
 
 private:
     Rules* rules_;

@@ -82,14 +82,14 @@ int Serve(int port, const std::filesystem::path& dataDir, const std::filesystem:
     http.set_write_timeout(30);
     // The body is read whole here (the library's own form parsing stops at a few KiB).
     http.Post(server::kEndpointPath,
-              [&](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& read) {
+              [&](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
                   std::string body;
                   read([&](const char* data, size_t n) {
                       body.append(data, n);
                       return body.size() <= kMaxRequestBytes;
                   });
                   std::string line;
-                  res.set_content(service.Handle(server::FormField(body, "data"), line), "text/plain");
+                  res.set_content(service.Handle(server::FormField(body, "data"), req.remote_addr, line), "text/plain");
                   std::cerr << line << std::endl;
               });
     const std::string host = "127.0.0.1";

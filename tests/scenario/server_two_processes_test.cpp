@@ -1,7 +1,8 @@
 // Two server processes on one PostgreSQL database, as an operator runs them behind a proxy: an
 // account made on one restores on the other, one-use rules hold across both (a gift code, a
 // board number), and a process killed (SIGKILL) during a write load loses no answered request,
-// checked through the other. Skipped where PostgreSQL is not installed.
+// checked through the other; the password back-off set through one holds on the other. Skipped
+// where PostgreSQL is not installed.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -29,7 +30,9 @@ namespace {
 // Requests as the game sends them (encrypted form field), to one server.
 class Client {
 public:
-    explicit Client(const ServerProcess& s) : cli_("127.0.0.1", s.Port()) {
+    // From a loopback source address of its own when given (the server keeps per-source limits).
+    explicit Client(const ServerProcess& s, const std::string& source = "") : cli_("127.0.0.1", s.Port()) {
+        if (!source.empty()) cli_.set_interface(source);
         cli_.set_ca_cert_path(s.CertFile().c_str());
         cli_.enable_server_certificate_verification(true);
         cli_.set_connection_timeout(5);
@@ -112,11 +115,25 @@ TEST_F(ServerTwoProcesses, AOneUseGiftCodeUsedOnOneIsRefusedOnTheOther) {
     Json used = a.Ask(2, {{"cdkey", "ONCE"}}, "player1");
     EXPECT_EQ(used["cdkeyResult"], "");
     EXPECT_EQ(used["gameGold"], 50);
-    EXPECT_EQ(b.Ask(2, {{"cdkey", "ONCE"}}, "player2")["cdkeyResult"], "This gift code has been used up.");
+    EXPECT_EQ(b.Ask(2, {{"cdkey", "ONCE"}}, "player2")["cdkeyResult"], "This gift code does not exist or has been used up.");
     EXPECT_EQ(b.Ask(2, {{"cdkey", "ONCE"}}, "player1")["cdkeyResult"], "You have already used this gift code.");
     // An order credited through one is answered by the other.
-    ASSERT_EQ(other->Operator({"credit-order", "--uid", "player1", "--order-id", "O-1", "--gold", "600"}), 0);
-    EXPECT_EQ(a.Ask(4, Json::object(), "player1")["orderId"], "O-1");
+    ASSERT_EQ(other->Operator({"credit-order", "--uid", "0123456789", "--order-id", "O-1", "--gold", "600"}), 0);
+    EXPECT_EQ(a.Ask(4, Json::object(), "0123456789")["orderId"], "O-1");
+}
+
+// Wrong passwords through one process make the account wait on the other, for the guessing
+// source; the owner's right password from another source still opens it there.
+TEST_F(ServerTwoProcesses, ThePasswordBackOffSetOnOneHoldsOnTheOther) {
+    Client guesserOnOne(*one, "127.0.0.2"), guesserOnOther(*other, "127.0.0.2"), owner(*other, "127.0.0.3");
+    ASSERT_EQ(Result(owner.Ask(5, {{"account", "player01"}, {"password", "abc123"}}, "dev1")), "");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Result(guesserOnOne.Ask(7, {{"account", "player01"}, {"password", "wrong9"}}, "dev2")),
+                  "Wrong account or password.");
+    EXPECT_EQ(Result(guesserOnOther.Ask(7, {{"account", "player01"}, {"password", "abc123"}}, "dev2")),
+              "Too many wrong passwords for this account. Please wait and try again.");
+    EXPECT_EQ(Result(owner.Ask(7, {{"account", "player01"}, {"password", "abc123"}}, "dev1")),
+              "This account has no backup yet.");
 }
 
 // Many players at once on both processes: a code of 5 uses is granted exactly 5 times, and the
@@ -130,11 +147,11 @@ TEST_F(ServerTwoProcesses, OneUseRulesHoldUnderARaceAcrossBoth) {
     std::vector<std::thread> threads;
     for (int p = 0; p < kPlayers; ++p)
         threads.emplace_back([&, p] {
-            Client c(p % 2 ? *one : *other);
+            Client c(p % 2 ? *one : *other, "127.0.1." + std::to_string(p + 1));
             const std::string uid = "racer" + std::to_string(p);
             Json g = c.Ask(2, {{"cdkey", "FIVE"}}, uid);
             if (g.is_object() && g["cdkeyResult"] == "") ++granted;
-            if (g.is_object() && g["cdkeyResult"] == "This gift code has been used up.") ++usedUp;
+            if (g.is_object() && g["cdkeyResult"] == "This gift code does not exist or has been used up.") ++usedUp;
             Json pk = c.Ask(9, Snapshot(0, uid), uid);
             std::lock_guard lock(m);
             if (pk.is_object() && pk.contains("pid")) pids.push_back(pk["pid"].get<int>());
@@ -169,8 +186,9 @@ TEST_F(ServerTwoProcesses, AKilledProcessLosesNoAnsweredRequest) {
     for (int w = 0; w < kWriters; ++w)
         writers.emplace_back([&, w] {
             ServerProcess& target = w % 2 ? *one : *other;
-            Client c(target);
             for (int i = 0; i < 400 && !stop; ++i) {
+                // A player of its own address each time, within the per-source limits.
+                Client c(target, "127.2." + std::to_string(w) + "." + std::to_string(i % 250 + 1));
                 Answered a;
                 a.uid = "w" + std::to_string(w) + "n" + std::to_string(i);
                 Json gift = c.Ask(2, {{"cdkey", "MANY"}}, a.uid);
@@ -192,11 +210,12 @@ TEST_F(ServerTwoProcesses, AKilledProcessLosesNoAnsweredRequest) {
     for (auto& t : writers) t.join();
     ASSERT_GT(onKilled.load(), 0) << "the writers on the killed process saw it go";
 
-    Client check(*other);
-    int gifts = 0, numbers = 0, accounts = 0;
+    int gifts = 0, numbers = 0, accounts = 0, checked = 0;
     std::set<int> pids;
     for (const Answered& a : answered) {
         SCOPED_TRACE(a.uid);
+        Client check(*other, "127.3." + std::to_string(checked / 250) + "." + std::to_string(checked % 250 + 1));
+        ++checked;
         if (a.gift) {
             ++gifts;
             EXPECT_EQ(check.Ask(2, {{"cdkey", "MANY"}}, a.uid)["cdkeyResult"], "You have already used this gift code.");

@@ -49,7 +49,13 @@ TEST(SaveCrypto, Base64RoundTripsAndDecodesStrictly) {
     }
     EXPECT_EQ(Base64Encode(AsBytes("foobar")), "Zm9vYmFy");
     EXPECT_EQ(Base64Encode(AsBytes("fo")), "Zm8=");
-    EXPECT_EQ(AsText(*Base64Decode("Zm9v\r\nYmFy ")), "foobar");
-    for (const char* bad : {"Zm9", "Zm=v", "Z===", "Zm8=Zm8=", "Zm9-", "Zm9=", "Zh==", "====", "Zm\x80v"})
+    // Whitespace anywhere, padding included, is skipped.
+    for (auto [text, plain] : {std::pair{"Zm9v\r\nYmFy ", "foobar"}, {"\vZm9v\f", "foo"}, {"Zm8 =\t", "fo"},
+                               {"Z g = =", "f"}, {" \n", ""}})
+        EXPECT_EQ(AsText(Base64Decode(text).value_or(Bytes{'?'})), plain) << text;
+    using namespace std::string_view_literals;
+    for (std::string_view bad : {"Zm9"sv, "Zm=v"sv, "Z==="sv, "Zm8=Zm8="sv, "Zm9-"sv, "Zm9_"sv, "Zm9="sv, "Zh=="sv,
+                                 "===="sv, "Zm8=="sv, "Zm9vYg"sv, "Zm9v="sv, "Zm8=\n="sv, "Zm\x80v"sv, "Zm9v\xC3\xA4"sv,
+                                 "Zm\0v"sv, "Zm8=\0"sv})
         EXPECT_FALSE(Base64Decode(bad)) << bad;
 }
