@@ -82,10 +82,15 @@ std::array<uint8_t, 32> Sha256(std::span<const uint8_t> data) {
     return digest;
 }
 
-std::string HexUpper(std::span<const uint8_t> data) {
+std::string HexLower(std::span<const uint8_t> data) {
     std::string s(data.size() * 2 + 1, '\0');
     sodium_bin2hex(s.data(), s.size(), data.data(), data.size());
-    s.pop_back();
+    s.pop_back();  // the terminating NUL
+    return s;
+}
+
+std::string HexUpper(std::span<const uint8_t> data) {
+    std::string s = HexLower(data);
     for (char& c : s)
         if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
     return s;

@@ -33,6 +33,7 @@ std::array<uint8_t, 16> Md5(std::span<const uint8_t> data);
 // 32 upper-case hexadecimal digits.
 std::string Md5HexUpper(std::span<const uint8_t> data);
 std::string HexUpper(std::span<const uint8_t> data);
+std::string HexLower(std::span<const uint8_t> data);
 
 std::array<uint8_t, 32> Sha256(std::span<const uint8_t> data);
 

@@ -12,7 +12,7 @@ namespace server {
 inline constexpr const char* kEndpointPath = "/tavrinhollow/tavrinhollow.php";
 
 // The value of one field of an x-www-form-urlencoded body ('+' is a blank, %XX a byte); empty
-// when the field is missing or badly encoded.
+// when the field is missing or badly encoded (the HTTP layer's eng::FormValue).
 std::string FormField(const std::string& body, const std::string& name);
 
 class Service {

@@ -80,8 +80,8 @@ protected:
     void SetUp() override {
         if (std::string why = gametest::PostgresUnavailable(); !why.empty()) GTEST_SKIP() << "PostgreSQL: " << why;
         db = std::make_unique<PgDatabase>();
-        one = std::make_unique<ServerProcess>(db->Uri());
-        other = std::make_unique<ServerProcess>(db->Uri());
+        one = std::make_unique<ServerProcess>(db->Uri(), std::vector<std::string>{});
+        other = std::make_unique<ServerProcess>(db->Uri(), std::vector<std::string>{});
     }
     void TearDown() override {
         one.reset();

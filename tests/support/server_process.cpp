@@ -62,20 +62,18 @@ std::string ReadLine(int fd) {
 
 std::filesystem::path ServerBinary() { return std::filesystem::path(TH_BIN_DIR) / "tavrinhollow-server"; }
 
-ServerProcess::ServerProcess() : dataDir_(FreshDir()) {
+ServerProcess::ServerProcess(const std::vector<std::string>& extraArgs) : dataDir_(FreshDir()) {
     if (ServerTestsOnPostgres()) {
         ownDatabase_ = std::make_unique<PgDatabase>();
         database_ = ownDatabase_->Uri();
     }
-    Start({}, false);
+    Start(extraArgs, false);
 }
 
 ServerProcess::ServerProcess(const std::string& database, const std::vector<std::string>& extraArgs, bool quiet)
     : dataDir_(FreshDir()), database_(database) {
     Start(extraArgs, quiet);
 }
-
-int ServerProcess::Port() const { return std::stoi(address_.substr(address_.rfind(':') + 1)); }
 
 void ServerProcess::Kill() {
     if (pid_ <= 0) return;

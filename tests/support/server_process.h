@@ -20,18 +20,19 @@ class PgDatabase;
 
 class ServerProcess {
 public:
-    ServerProcess();
-    // On the given PostgreSQL database URI, with more flags for the server.
-    // On the given PostgreSQL database URI ("" for SQLite in its data folder), with more flags
-    // for the server; a quiet one's log goes nowhere.
-    explicit ServerProcess(const std::string& database, const std::vector<std::string>& extraArgs = {},
-                           bool quiet = false);
+    // On the engine of the test run; extraArgs go to the serve command (limits, say).
+    explicit ServerProcess(const std::vector<std::string>& extraArgs = {});
+    // On the given PostgreSQL database URI ("" for SQLite in its data folder); a quiet one's log
+    // goes nowhere.
+    ServerProcess(const std::string& database, const std::vector<std::string>& extraArgs, bool quiet = false);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     const std::string& Address() const { return address_; }
     const std::filesystem::path& DataDir() const { return dataDir_; }
+    int Port() const { return std::stoi(address_.substr(address_.rfind(':') + 1)); }
+    int Pid() const { return pid_; }
     std::filesystem::path CertFile() const { return dataDir_ / "cert.pem"; }
     // Runs an operator command on this server's data folder; its exit status (output in out).
     int Operator(const std::vector<std::string>& args, std::string* out = nullptr) const;
@@ -41,8 +42,6 @@ public:
     static void PointGameNowhere();
     // The database URI it runs on ("" for SQLite in the data folder).
     const std::string& Database() const { return database_; }
-    int Port() const;
-    int Pid() const { return pid_; }
     // Stops it at once (SIGKILL), as a crash would.
     void Kill();
 

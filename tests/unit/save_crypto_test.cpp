@@ -1,4 +1,5 @@
 #include "engine/crypto.h"
+#include "engine/http_client.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,13 @@ TEST(SaveCrypto, AesMatchesPublishedVectorAndPadsWithZeros) {
 TEST(SaveCrypto, Md5IsUpperCaseHex) {
     EXPECT_EQ(Md5HexUpper({}), "D41D8CD98F00B204E9800998ECF8427E");
     EXPECT_EQ(Md5HexUpper(AsBytes("abc")), "900150983CD24FB0D6963F7D28E17F72");
+    EXPECT_EQ(HexLower(Bytes{0x00, 0x9f, 0xa0, 0xff}), "009fa0ff");
+}
+
+// The request body is a Base64 text: its '+', '/' and '=' go as %XX, the rest as it is.
+TEST(SaveCrypto, FormEncodingOfARequest) {
+    EXPECT_EQ(eng::FormEncode("Zm9v+/Ym=="), "Zm9v%2B%2FYm%3D%3D");
+    EXPECT_EQ(eng::FormEncode("a b&c=\xE4-_.~"), "a%20b%26c%3D%E4-_.~");
 }
 
 TEST(SaveCrypto, Base64RoundTripsAndDecodesStrictly) {
