@@ -235,3 +235,20 @@ TEST_F(ServerTwoProcesses, AKilledProcessLosesNoAnsweredRequest) {
     EXPECT_GT(numbers, 20);
     EXPECT_GT(accounts, 2);
 }
+
+// One process whose database is not there yet: it answers busy, then serves once the database
+// exists, and again after every connection to it was cut (as by a restart of the database).
+TEST(ServerOnPostgres, BusyWhileTheDatabaseIsAwayThenItConnectsAgainByItself) {
+    if (std::string why = gametest::PostgresUnavailable(); !why.empty()) GTEST_SKIP() << "PostgreSQL: " << why;
+    PgDatabase db(false);
+    ServerProcess server(db.Uri(), {});
+    Client c(server);
+    const std::string busy = "The server is busy, please try again.";
+    EXPECT_EQ(Result(c.Ask(1, Json::object(), "dev1")), busy);
+    db.Create();
+    ASSERT_EQ(server.Operator({"set-notice", "--language", "en", "Welcome back"}), 0);
+    EXPECT_EQ(c.Ask(1, Json::object(), "dev1")["notice"], "Welcome back");
+    db.DropConnections();
+    EXPECT_EQ(c.Ask(1, Json::object(), "dev1")["notice"], "Welcome back") << "a lost connection is replaced";
+    EXPECT_EQ(Result(c.Ask(5, {{"account", "player01"}, {"password", "abc123"}}, "dev1")), "");
+}

@@ -86,13 +86,19 @@ bool ServerTestsOnPostgres() {
 
 std::string PostgresUnavailable() { return TheCluster().unavailable; }
 
-PgDatabase::PgDatabase() {
+PgDatabase::PgDatabase(bool create) {
     Cluster& c = TheCluster();
     if (!c.unavailable.empty()) throw std::runtime_error("PostgreSQL: " + c.unavailable);
     std::random_device rd;
     name_ = "th_test_" + std::to_string(rd()) + "_" + std::to_string(rd());
-    RunSql(c.uri, "CREATE DATABASE " + name_);
     uri_ = c.uri.substr(0, c.uri.rfind('/') + 1) + name_;
+    if (create) Create();
+}
+
+void PgDatabase::Create() const { RunSql(TheCluster().uri, "CREATE DATABASE " + name_); }
+
+void PgDatabase::DropConnections() const {
+    RunSql(TheCluster().uri, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name_ + "'");
 }
 
 PgDatabase::~PgDatabase() {

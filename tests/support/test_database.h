@@ -24,13 +24,17 @@ std::string PostgresUnavailable();
 // A fresh database on the test cluster, dropped at the end.
 class PgDatabase {
 public:
-    PgDatabase();
+    // Created at once, or only named (for a server started before its database exists).
+    explicit PgDatabase(bool create = true);
+    void Create() const;
     ~PgDatabase();
     PgDatabase(const PgDatabase&) = delete;
     PgDatabase& operator=(const PgDatabase&) = delete;
     const std::string& Uri() const { return uri_; }
     // Runs SQL on it (for checks and for faults a test sets up); throws when it fails.
     void Exec(const std::string& sql) const;
+    // Ends every connection to it, as a restart of the database server would.
+    void DropConnections() const;
 
 private:
     std::string name_, uri_;
