@@ -27,8 +27,9 @@ std::filesystem::path FreshDir() {
     return dir;
 }
 
-// Runs argv with stdout into a pipe; returns the pid and the read end.
-int Spawn(const std::vector<std::string>& args, int& readEnd, bool quiet = false) {
+}  // namespace
+
+int Spawn(const std::vector<std::string>& args, int& readEnd, bool quiet) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t fa;
@@ -57,8 +58,6 @@ std::string ReadLine(int fd) {
     while (read(fd, &c, 1) == 1 && c != '\n') line += c;
     return line;
 }
-
-}  // namespace
 
 std::filesystem::path ServerBinary() { return std::filesystem::path(TH_BIN_DIR) / "tavrinhollow-server"; }
 
