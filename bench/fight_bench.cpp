@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,11 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double CpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -112,9 +106,9 @@ void BM_AdventureFighting(benchmark::State& state) {
     const int kills0 = p.Kills();
     const int64_t series0 = p.Series();
     for (auto _ : state) {
-        const double c0 = CpuSeconds(), w0 = WallSeconds();
+        const double c0 = bench::ProcessCpuSeconds(), w0 = WallSeconds();
         p.Play(kRoundSeconds);
-        cpu += CpuSeconds() - c0;
+        cpu += bench::ProcessCpuSeconds() - c0;
         wall += WallSeconds() - w0;
         game += kRoundSeconds;
     }
@@ -127,7 +121,7 @@ void BM_AdventureFighting(benchmark::State& state) {
 BENCHMARK(BM_AdventureFighting)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 bench::GoalRegistration fightCpuGoal{{"fighting, game s per CPU s", "game s / process CPU s (median of rounds)", 5000,
-                                      true, [](int rounds) { return GameSecondsPer(rounds, CpuSeconds); }}};
+                                      true, [](int rounds) { return GameSecondsPer(rounds, bench::ProcessCpuSeconds); }}};
 bench::GoalRegistration fightWallGoal{{"fighting, game s per wall s", "game s / wall s, saves counted", 5000, true,
                                        [](int rounds) { return GameSecondsPer(rounds, WallSeconds); }}};
 

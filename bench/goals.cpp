@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace bench {
 
@@ -14,7 +15,16 @@ std::vector<Goal>& Registry() {
 }  // namespace
 
 GoalRegistration::GoalRegistration(Goal g) { Registry().push_back(std::move(g)); }
+FigureRegistration::FigureRegistration(std::string name, std::string unit, std::function<double(int)> measure) {
+    Registry().push_back({std::move(name), std::move(unit), 0, false, std::move(measure), false});
+}
 const std::vector<Goal>& Goals() { return Registry(); }
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 double TimeOnce(const std::function<void()>& f) {
     auto t0 = std::chrono::steady_clock::now();

@@ -17,14 +17,21 @@ struct Goal {
     bool atLeast = false;    // the value must reach the limit (else stay at or under it)
     // Measures with `rounds` paired rounds (a small number in smoke mode) and returns the value.
     std::function<double(int rounds)> measure;
+    bool judged = true;      // false: a figure printed beside the goals, with no limit
 };
 
 // Goals register themselves at start-up: static bench::GoalRegistration r{{...}};
 struct GoalRegistration {
     explicit GoalRegistration(Goal g);
 };
+// A figure printed among the goals in registration order, never judged.
+struct FigureRegistration {
+    FigureRegistration(std::string name, std::string unit, std::function<double(int rounds)> measure);
+};
 const std::vector<Goal>& Goals();
 
+// CPU seconds this process (every thread) has used.
+double ProcessCpuSeconds();
 // Seconds one call of f takes.
 double TimeOnce(const std::function<void()>& f);
 // Median over `rounds` rounds of (target seconds / floor seconds), target first in even rounds.

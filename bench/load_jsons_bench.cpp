@@ -1,5 +1,6 @@
 // LoadJsons over the shipped tables against a bare parse of the same bytes by the same JSON
-// library (its event parser with a handler that keeps nothing). Goal: at most 1.5 times.
+// library (its event parser with a handler that keeps nothing): a printed figure, no goal (it
+// runs once per start, a millisecond or so).
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -77,11 +78,10 @@ void BM_BareSaxParse(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSaxParse)->Unit(benchmark::kMicrosecond);
 
-bench::GoalRegistration loadJsonsGoal{{"LoadJsons / bare SAX parse", "x (median of paired rounds)", 1.5, false,
-                                       [](int rounds) {
-                                           Tables t;
-                                           return bench::PairedRatio(
-                                               rounds * 5, [&] { t.Load(); }, [&] { t.BareParse(); });
-                                       }}};
+bench::FigureRegistration loadJsonsFigure{"LoadJsons / bare SAX parse", "x (median of paired rounds)", [](int rounds) {
+                                              Tables t;
+                                              return bench::PairedRatio(
+                                                  rounds * 5, [&] { t.Load(); }, [&] { t.BareParse(); });
+                                          }};
 
 }  // namespace

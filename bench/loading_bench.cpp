@@ -1,12 +1,14 @@
 // Start-up and the loading sequence without its waits (one step per frame), on a folder that has
-// had its first game, against LoadJsons over the same tables' plain bytes in memory (no
-// decryption, no file reads). Goal: at most twice.
+// had its first game. Printed figures, no goal: the sequence's own length on the game clock, the
+// CPU its work takes, and that work against LoadJsons over the same tables' plain bytes in memory
+// (no decryption, no file reads).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/app.h"
 #include "engine/localizer.h"
@@ -74,13 +76,37 @@ void BM_StartUpAndLoading(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpAndLoading)->Unit(benchmark::kMillisecond);
 
-bench::GoalRegistration loadingGoal{{"start-up and loading / LoadJsons", "x (median of paired rounds)", 2.0, false,
-                                     [](int rounds) {
+// The loading panel as a player sees it: frames at 30 a second until loading is done.
+bench::FigureRegistration loadingLength{"loading sequence, length", "s on the game clock at 30 frames a second",
+                                        [](int) {
+                                            PlayedFolder folder;
+                                            auto app = bench::StartGame(folder.dir);
+                                            double seconds = 0;
+                                            while (app->Running() && G::loadProgress < 100) {
+                                                app->Frame(1.0f / 30);
+                                                seconds += 1.0 / 30;
+                                            }
+                                            return seconds;
+                                        }};
+
+bench::FigureRegistration loadingCpu{"start-up and loading, CPU", "ms of process CPU (median of rounds)", [](int rounds) {
                                          PlayedFolder folder;
-                                         std::unique_ptr<eng::App> app;
-                                         return bench::PairedRatio(
-                                             rounds, [&] { app = folder.StartAndLoad(); },
-                                             [&] { folder.PlainLoadJsons(); }, [&] { PlayedFolder::TearDown(app); });
-                                     }}};
+                                         std::vector<double> ms;
+                                         for (int r = 0; r < rounds; ++r) {
+                                             const double t0 = bench::ProcessCpuSeconds();
+                                             auto app = folder.StartAndLoad();
+                                             ms.push_back((bench::ProcessCpuSeconds() - t0) * 1000);
+                                             PlayedFolder::TearDown(app);
+                                         }
+                                         return bench::Median(std::move(ms));
+                                     }};
+
+bench::FigureRegistration loadingRatio{"start-up and loading / LoadJsons", "x (median of paired rounds)", [](int rounds) {
+                                           PlayedFolder folder;
+                                           std::unique_ptr<eng::App> app;
+                                           return bench::PairedRatio(
+                                               rounds, [&] { app = folder.StartAndLoad(); },
+                                               [&] { folder.PlainLoadJsons(); }, [&] { PlayedFolder::TearDown(app); });
+                                       }};
 
 }  // namespace

@@ -59,7 +59,7 @@ struct InProcessServer {
                           body.append(d, n);
                           return true;
                       });
-                      res.set_content(service.Handle(server::FormField(body, "data"), line), "text/plain");
+                      res.set_content(service.Handle(server::FormField(body, "data"), "127.0.0.1", line), "text/plain");
                   });
         port = http.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { http.listen_after_bind(); });

@@ -1,6 +1,7 @@
 // The full save and load of a well-played store. Goal: SaveTables at most 1.25 times the floor
-// that any durable save of the two files pays (each written to a temporary file, flushed,
-// renamed and its folder flushed) plus hashing the main file's bytes twice.
+// that any durable save of the two files pays (both written to temporary files and flushed with
+// their folder at once, as the save flushes them, then renamed and the folder flushed) plus
+// hashing the main file's bytes twice.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -79,20 +80,27 @@ struct BenchStore {
     }
 
     // Both files written durably, the way any crash-safe save of the pair must, and the main
-    // file's bytes hashed twice.
+    // file's bytes hashed twice. The flushes of the staged files and their folder wait for the
+    // disk at once, as the save's do; then both renames and one folder flush make them final.
     struct Floor {
         eng::Bytes main, hash;
-        fs::path mainFile, hashFile;
+        fs::path folder, mainFile, hashFile, mainStaged, hashStaged;
         explicit Floor(const BenchStore& s)
             : main(*eng::ReadWholeFile(G::D->MainPath())),
               hash(*eng::ReadWholeFile(G::D->IntegrityPath())),
-              mainFile(s.dir / "floor" / "main.bin"),
-              hashFile(s.dir / "floor" / "hash.bin") {
-            fs::create_directories(mainFile.parent_path());
+              folder(s.dir / "floor"),
+              mainFile(folder / "main.bin"),
+              hashFile(folder / "hash.bin"),
+              mainStaged(folder / "main.bin.tmp"),
+              hashStaged(folder / "hash.bin.tmp") {
+            fs::create_directories(folder);
         }
         void operator()() const {
-            eng::WriteFileAtomic(hashFile, hash);
-            eng::WriteFileAtomic(mainFile, main);
+            const eng::FileBytes files[] = {{hashStaged, hash}, {mainStaged, main}};
+            eng::WriteFilesDurable(files, folder);
+            eng::RenameFile(mainStaged, mainFile);
+            eng::RenameFile(hashStaged, hashFile);
+            eng::SyncFolder(folder);
             benchmark::DoNotOptimize(eng::crypto::Md5HexUpper(main));
             benchmark::DoNotOptimize(eng::crypto::Md5HexUpper(main));
         }

@@ -2,7 +2,6 @@
 // repeat chain, as game seconds simulated per CPU second (goal >= 5,000, as for the adventure).
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -74,14 +73,9 @@ struct StagesGame {
 
 // CPU seconds of this process that play() takes; its game seconds into gameSeconds.
 double CpuSeconds(const std::function<double()>& play, double& gameSeconds) {
-    auto cpuNow = [] {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-    };
-    const double t0 = cpuNow();
+    const double t0 = bench::ProcessCpuSeconds();
     gameSeconds = play();
-    return cpuNow() - t0;
+    return bench::ProcessCpuSeconds() - t0;
 }
 
 void BM_TowerClimbAndDungeonChain(benchmark::State& state) {

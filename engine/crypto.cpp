@@ -1,6 +1,7 @@
 #include "engine/crypto.h"
 
 #include <openssl/evp.h>
+#include <sodium.h>
 
 #include <memory>
 #include <stdexcept>
@@ -36,19 +37,6 @@ bool CbcBlocks(bool encrypt, std::span<const uint8_t> key, std::span<const uint8
     int tail = 0;
     return EVP_CipherFinal_ex(ctx.get(), out + done, &tail) == 1 && tail == 0;
 }
-
-constexpr char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int B64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 }  // namespace
 
@@ -94,14 +82,17 @@ std::array<uint8_t, 32> Sha256(std::span<const uint8_t> data) {
     return digest;
 }
 
+std::string HexLower(std::span<const uint8_t> data) {
+    std::string s(data.size() * 2 + 1, '\0');
+    sodium_bin2hex(s.data(), s.size(), data.data(), data.size());
+    s.pop_back();  // the terminating NUL
+    return s;
+}
+
 std::string HexUpper(std::span<const uint8_t> data) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string s;
-    s.reserve(data.size() * 2);
-    for (uint8_t b : data) {
-        s.push_back(kHex[b >> 4]);
-        s.push_back(kHex[b & 15]);
-    }
+    std::string s = HexLower(data);
+    for (char& c : s)
+        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
     return s;
 }
 
@@ -111,65 +102,24 @@ std::string Md5HexUpper(std::span<const uint8_t> data) {
 }
 
 std::string Base64Encode(std::span<const uint8_t> data) {
-    std::string s;
-    s.reserve((data.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 3 <= data.size(); i += 3) {
-        uint32_t v = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8) | data[i + 2];
-        s.push_back(kB64[v >> 18]);
-        s.push_back(kB64[(v >> 12) & 63]);
-        s.push_back(kB64[(v >> 6) & 63]);
-        s.push_back(kB64[v & 63]);
-    }
-    size_t rest = data.size() - i;
-    if (rest == 1) {
-        uint32_t v = uint32_t{data[i]} << 16;
-        s.push_back(kB64[v >> 18]);
-        s.push_back(kB64[(v >> 12) & 63]);
-        s += "==";
-    } else if (rest == 2) {
-        uint32_t v = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8);
-        s.push_back(kB64[v >> 18]);
-        s.push_back(kB64[(v >> 12) & 63]);
-        s.push_back(kB64[(v >> 6) & 63]);
-        s.push_back('=');
-    }
+    std::string s(sodium_base64_ENCODED_LEN(data.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(s.data(), s.size(), data.data(), data.size(), sodium_base64_VARIANT_ORIGINAL);
+    s.pop_back();  // the terminating NUL
     return s;
 }
 
 std::optional<Bytes> Base64Decode(std::string_view text) {
-    std::string clean;
-    clean.reserve(text.size());
+    // Two bytes the library does not refuse by itself: it looks an ignored character up with
+    // strchr, which also finds the terminating NUL, and its alphabet test takes a byte above 127
+    // (a negative char) for a digit.
     for (char c : text)
-        if (!IsAsciiSpace(c)) clean.push_back(c);
-    if (clean.size() % 4 != 0) return std::nullopt;
-    Bytes out;
-    out.reserve(clean.size() / 4 * 3);
-    for (size_t i = 0; i < clean.size(); i += 4) {
-        bool last = i + 4 == clean.size();
-        int v[4];
-        int pad = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = clean[i + k];
-            if (c == '=') {
-                // Padding only in the last group, only in its last two places, and nothing after it.
-                if (!last || k < 2) return std::nullopt;
-                ++pad;
-                v[k] = 0;
-            } else {
-                if (pad > 0) return std::nullopt;
-                v[k] = B64Value(c);
-                if (v[k] < 0) return std::nullopt;
-            }
-        }
-        uint32_t n = (uint32_t(v[0]) << 18) | (uint32_t(v[1]) << 12) | (uint32_t(v[2]) << 6) | uint32_t(v[3]);
-        out.push_back(uint8_t(n >> 16));
-        if (pad < 2) out.push_back(uint8_t(n >> 8));
-        if (pad < 1) out.push_back(uint8_t(n));
-        // Bits that the padding drops must be zero, so each text has one decoding.
-        if (pad == 1 && (v[2] & 3) != 0) return std::nullopt;
-        if (pad == 2 && (v[1] & 15) != 0) return std::nullopt;
-    }
+        if (c == '\0' || static_cast<unsigned char>(c) > 127) return std::nullopt;
+    Bytes out(text.size() / 4 * 3 + 3);
+    size_t length = 0;
+    if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), " \t\n\r\f\v", &length, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0)
+        return std::nullopt;
+    out.resize(length);
     return out;
 }
 

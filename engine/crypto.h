@@ -1,5 +1,5 @@
 #pragma once
-// Symmetric cipher, digest and encodings, all over OpenSSL's EVP interface.
+// Symmetric cipher and digests over OpenSSL's EVP interface; hex and Base64 by libsodium.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -33,13 +33,14 @@ std::array<uint8_t, 16> Md5(std::span<const uint8_t> data);
 // 32 upper-case hexadecimal digits.
 std::string Md5HexUpper(std::span<const uint8_t> data);
 std::string HexUpper(std::span<const uint8_t> data);
+std::string HexLower(std::span<const uint8_t> data);
 
 std::array<uint8_t, 32> Sha256(std::span<const uint8_t> data);
 
 // Standard alphabet with '=' padding.
 std::string Base64Encode(std::span<const uint8_t> data);
-// Strict: ASCII whitespace is skipped; any other character outside the alphabet, a wrong
-// amount of padding, padding in the middle or non-zero trailing bits make it fail.
+// Strict: ASCII whitespace is skipped; any other character outside the alphabet (a NUL too), a
+// wrong amount of padding, padding in the middle or non-zero trailing bits make it fail.
 std::optional<Bytes> Base64Decode(std::string_view text);
 
 }  // namespace eng::crypto

@@ -198,22 +198,7 @@ void StartSend(const std::shared_ptr<HttpCall::State>& state, httplib::Request r
 
 }  // namespace
 
-std::string FormEncode(const std::string& value) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(value.size() + value.size() / 8);
-    for (unsigned char c : value) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
+std::string FormEncode(const std::string& value) { return httplib::detail::encode_query_param(value); }
 
 HttpCall::HttpCall(std::shared_ptr<State> state) : state_(std::move(state)) { ++pendingCalls; }
 HttpCall::HttpCall(HttpCall&& other) noexcept : state_(std::move(other.state_)) {}

@@ -69,7 +69,8 @@ class App;
 // latest): the headless driver's settle step and the scenario tests' wait for answers.
 void SettleRequests(App& app);
 
-// The form encoding of one value (letters, digits and "-._~" stay; everything else is %XX).
+// The form encoding of one value, by the HTTP library: letters, digits and "-_.!~*'()" stay,
+// every other byte is %XX (upper-case digits).
 std::string FormEncode(const std::string& value);
 
 }  // namespace eng

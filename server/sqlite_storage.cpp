@@ -1,6 +1,7 @@
 // The storage on SQLite: one connection, WAL mode, prepared statements with bound values only.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "server/storage.h"
@@ -9,9 +10,11 @@ namespace server {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
+constexpr int kBusyTimeoutMs = 10000;  // a write waits this long for another process's
 
-constexpr const char* kSchema = R"sql(
+// The schema of version 1, then each later version's change.
+constexpr const char* kSchemaV1 = R"sql(
 CREATE TABLE IF NOT EXISTS notices (language TEXT PRIMARY KEY, text TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS accounts (
     name TEXT PRIMARY KEY, password_hash TEXT NOT NULL,
@@ -36,12 +39,35 @@ CREATE TABLE IF NOT EXISTS pk_bouts (
     result TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS pk_open_bouts ON pk_bouts (pid, target_pid, result);
 )sql";
+constexpr const char* kSchemaV2 = R"sql(
+ALTER TABLE pk_bouts ADD COLUMN opened_ms INTEGER NOT NULL DEFAULT 0;
+CREATE TABLE limits (
+    key TEXT PRIMARY KEY, failures INTEGER NOT NULL DEFAULT 0, wait_until_ms INTEGER NOT NULL DEFAULT 0,
+    tokens REAL NOT NULL DEFAULT 0, updated_ms INTEGER NOT NULL DEFAULT 0, count INTEGER NOT NULL DEFAULT 0,
+    expires_ms INTEGER NOT NULL);
+CREATE INDEX limits_by_expiry ON limits (expires_ms);
+)sql";
+
+// A failure of the disk (rather than of the moment) is a StorageFault.
+[[noreturn]] void Throw(sqlite3* db, int rc) {
+    const std::string why = std::string("storage: ") + sqlite3_errmsg(db);
+    switch (rc & 0xff) {
+        case SQLITE_FULL:
+        case SQLITE_READONLY:
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            throw StorageFault(why);
+        default:
+            throw std::runtime_error(why);
+    }
+}
 
 class Stmt {
 public:
     Stmt(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string("storage: ") + sqlite3_errmsg(db));
+        if (int rc = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); rc != SQLITE_OK) Throw(db, rc);
     }
     ~Stmt() { sqlite3_finalize(s_); }
     Stmt(const Stmt&) = delete;
@@ -55,13 +81,17 @@ public:
         return *this;
     }
     Stmt& Bind(int i, int v) { return Bind(i, static_cast<int64_t>(v)); }
+    Stmt& Bind(int i, double v) {
+        sqlite3_bind_double(s_, i, v);
+        return *this;
+    }
     // True while there is a row.
     bool Step() {
         int rc = sqlite3_step(s_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        if (rc == SQLITE_CONSTRAINT) throw Constraint();
-        throw std::runtime_error(std::string("storage: ") + sqlite3_errmsg(db_));
+        if ((rc & 0xff) == SQLITE_CONSTRAINT) throw Constraint();
+        Throw(db_, rc);
     }
     // Runs a statement that returns no row; false when a uniqueness rule refused it.
     bool Run() {
@@ -78,6 +108,7 @@ public:
     }
     int64_t Int64(int c) const { return sqlite3_column_int64(s_, c); }
     int Int(int c) const { return sqlite3_column_int(s_, c); }
+    double Double(int c) const { return sqlite3_column_double(s_, c); }
 
     struct Constraint {};
 
@@ -107,28 +138,24 @@ public:
                             nullptr) != SQLITE_OK) {
             std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
             sqlite3_close(db_);
-            throw std::runtime_error("storage: cannot open " + file + ": " + why);
+            throw StorageFault("storage: cannot open " + file + ": " + why);
         }
-        sqlite3_busy_timeout(db_, 5000);
-        Exec("PRAGMA journal_mode=WAL");
-        Exec("PRAGMA synchronous=NORMAL");
-        Exec("PRAGMA foreign_keys=ON");
-        Stmt v(db_, "PRAGMA user_version");
-        v.Step();
-        const int version = v.Int(0);
-        if (version > kSchemaVersion)
-            throw std::runtime_error("storage: " + file + " was written by a newer server (schema " +
-                                     std::to_string(version) + ")");
-        if (version < kSchemaVersion) {
-            Exec("BEGIN");
-            Exec(kSchema);
-            Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
-            Exec("COMMIT");
+        try {
+            Prepare(file);
+        } catch (...) {
+            sqlite3_close(db_);
+            throw;
         }
     }
     ~SqliteStorage() override { sqlite3_close(db_); }
 
-    void Begin() override { Exec("BEGIN IMMEDIATE"); }
+    void Begin(Durability durability) override {
+        if (durability != synchronous_) {
+            Exec(durability == Durability::kGrant ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+            synchronous_ = durability;
+        }
+        Exec("BEGIN IMMEDIATE");
+    }
     void Commit() override { Exec("COMMIT"); }
     void Rollback() override { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
 
@@ -152,6 +179,10 @@ public:
     bool AddAccount(const std::string& account, const std::string& hash) override {
         Stmt s(db_, "INSERT INTO accounts (name, password_hash) VALUES (?, ?)");
         return s.Bind(1, account).Bind(2, hash).Run();
+    }
+    void SetPasswordHash(const std::string& account, const std::string& hash) override {
+        Stmt s(db_, "UPDATE accounts SET password_hash = ? WHERE name = ?");
+        s.Bind(1, hash).Bind(2, account).Run();
     }
     void PutBackup(const std::string& account, const Backup& b) override {
         Stmt s(db_,
@@ -258,9 +289,17 @@ public:
         s.Bind(1, uid).Bind(2, name).Bind(3, level).Bind(4, snapshot).Run();
         return PkPlayerByUid(uid)->pid;
     }
-    void OpenBout(int pid, int targetPid) override {
-        Stmt s(db_, "INSERT INTO pk_bouts (pid, target_pid) VALUES (?, ?)");
-        s.Bind(1, pid).Bind(2, targetPid).Run();
+    void OpenBout(int pid, int targetPid, int64_t nowMs) override {
+        Stmt drop(db_, "DELETE FROM pk_bouts WHERE pid = ? AND result = ''");
+        drop.Bind(1, pid).Run();
+        Stmt s(db_, "INSERT INTO pk_bouts (pid, target_pid, opened_ms) VALUES (?, ?, ?)");
+        s.Bind(1, pid).Bind(2, targetPid).Bind(3, nowMs).Run();
+    }
+    std::optional<int64_t> OpenBoutTime(int pid, int targetPid) override {
+        Stmt s(db_, "SELECT opened_ms FROM pk_bouts WHERE pid = ? AND target_pid = ? AND result = '' ORDER BY id LIMIT 1");
+        s.Bind(1, pid).Bind(2, targetPid);
+        if (!s.Step()) return std::nullopt;
+        return s.Int64(0);
     }
     bool CloseBout(int pid, int targetPid, bool won) override {
         Stmt s(db_,
@@ -305,16 +344,90 @@ public:
         return s.Int(0);
     }
 
+    Backoff GetBackoff(const std::string& key, int64_t nowMs) override {
+        Stmt s(db_, "SELECT failures, wait_until_ms FROM limits WHERE key = ? AND expires_ms > ?");
+        s.Bind(1, key).Bind(2, nowMs);
+        if (!s.Step()) return {};
+        return Backoff{s.Int(0), s.Int64(1)};
+    }
+    void PutBackoff(const std::string& key, const Backoff& b, int64_t expiresMs) override {
+        Stmt s(db_, "INSERT OR REPLACE INTO limits (key, failures, wait_until_ms, expires_ms) VALUES (?, ?, ?, ?)");
+        s.Bind(1, key).Bind(2, b.failures).Bind(3, b.waitUntilMs).Bind(4, expiresMs).Run();
+    }
+    void ClearBackoff(const std::string& key) override {
+        Stmt s(db_, "DELETE FROM limits WHERE key = ?");
+        s.Bind(1, key).Run();
+    }
+    bool TakeToken(const std::string& key, int64_t nowMs, double perSecond, double burst) override {
+        double tokens = burst;
+        {
+            Stmt s(db_, "SELECT tokens, updated_ms FROM limits WHERE key = ? AND expires_ms > ?");
+            s.Bind(1, key).Bind(2, nowMs);
+            if (s.Step())
+                tokens = std::min(burst, s.Double(0) + static_cast<double>(std::max<int64_t>(0, nowMs - s.Int64(1))) *
+                                                          perSecond / 1000.0);
+        }
+        const bool taken = tokens >= 1.0;
+        if (taken) tokens -= 1.0;
+        const int64_t full = nowMs + static_cast<int64_t>((burst - tokens) / perSecond * 1000.0) + 1;
+        Stmt s(db_, "INSERT OR REPLACE INTO limits (key, tokens, updated_ms, expires_ms) VALUES (?, ?, ?, ?)");
+        s.Bind(1, key).Bind(2, tokens).Bind(3, nowMs).Bind(4, full).Run();
+        return taken;
+    }
+    bool CountUse(const std::string& key, int limit, int64_t nowMs, int64_t expiresMs) override {
+        int count = 0;
+        {
+            Stmt s(db_, "SELECT count, expires_ms FROM limits WHERE key = ? AND expires_ms > ?");
+            s.Bind(1, key).Bind(2, nowMs);
+            if (s.Step()) {
+                count = s.Int(0);
+                expiresMs = s.Int64(1);
+            }
+        }
+        if (count >= limit) return false;
+        Stmt s(db_, "INSERT OR REPLACE INTO limits (key, count, expires_ms) VALUES (?, ?, ?)");
+        s.Bind(1, key).Bind(2, count + 1).Bind(3, expiresMs).Run();
+        return true;
+    }
+    void PurgeExpired(int64_t nowMs) override {
+        Stmt s(db_, "DELETE FROM limits WHERE expires_ms <= ?");
+        s.Bind(1, nowMs).Run();
+    }
+
 private:
+    // WAL mode, then the schema made or brought up to date in one write transaction (so two
+    // processes opening one new file at once make it once).
+    void Prepare(const std::string& file) {
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA synchronous=NORMAL");
+        Exec("PRAGMA foreign_keys=ON");
+        Exec("BEGIN IMMEDIATE");
+        const int version = [&] {
+            Stmt v(db_, "PRAGMA user_version");
+            v.Step();
+            return v.Int(0);
+        }();
+        if (version > kSchemaVersion) {
+            Exec("ROLLBACK");
+            throw std::runtime_error("storage: " + file + " was written by a newer server (schema " +
+                                     std::to_string(version) + ")");
+        }
+        if (version < 1) Exec(kSchemaV1);
+        if (version < 2) Exec(kSchemaV2);
+        if (version < kSchemaVersion) Exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
+        Exec("COMMIT");
+    }
     void Exec(const std::string& sql) {
         char* err = nullptr;
         if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
-            std::string why = err ? err : "unknown";
+            const int rc = sqlite3_extended_errcode(db_);
             sqlite3_free(err);
-            throw std::runtime_error("storage: " + why);
+            Throw(db_, rc);
         }
     }
     sqlite3* db_ = nullptr;
+    Durability synchronous_ = Durability::kPlain;
 };
 
 }  // namespace

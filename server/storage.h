@@ -1,14 +1,36 @@
 #pragma once
 // What the server keeps, behind one small interface: accounts and their last backup, notices,
-// gift codes and their uses, credited orders, and the player-against-player board. Every call
-// of one request runs inside one transaction (Begin, then Commit or Rollback).
+// gift codes and their uses, credited orders, the player-against-player board, and the limits
+// that must hold across server processes (password back-off, per-source token buckets, capped
+// counters). Every call of one request runs inside one transaction (Begin, then Commit or
+// Rollback). Times are milliseconds of the wall clock (Unix epoch), given by the caller.
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace server {
+
+// Thrown by a storage when the disk refuses to keep a write (full, read-only, I/O error): the
+// server logs the reason and answers with its storage error text. Any other failure (locked,
+// unreachable) is a plain std::runtime_error and answered "busy".
+struct StorageFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Whether a transaction grants something a player was answered with (a gift code use, an order
+// answered, a bout paid): such a transaction reaches the disk before Commit returns, even on a
+// power cut; a plain one may be lost there (never half-kept).
+enum class Durability { kPlain, kGrant };
+
+// Wrong-password state of one key (an account, or a source address): failures counted, and the
+// time before which the key is waiting. A key with no row, or whose row expired, is {0, 0}.
+struct Backoff {
+    int failures = 0;
+    int64_t waitUntilMs = 0;
+};
 
 struct Backup {
     std::string uid;  // the device that made it
@@ -44,7 +66,7 @@ class Storage {
 public:
     virtual ~Storage() = default;
 
-    virtual void Begin() = 0;
+    virtual void Begin(Durability durability = Durability::kPlain) = 0;
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
 
@@ -54,6 +76,8 @@ public:
     virtual std::optional<std::string> PasswordHash(const std::string& account) = 0;
     // False when the account is taken.
     virtual bool AddAccount(const std::string& account, const std::string& passwordHash) = 0;
+    // Replaces the hash of an account (one made at an older cost, after a right password).
+    virtual void SetPasswordHash(const std::string& account, const std::string& passwordHash) = 0;
     virtual void PutBackup(const std::string& account, const Backup& backup) = 0;
     virtual std::optional<Backup> GetBackup(const std::string& account) = 0;
     virtual int64_t AccountCount() = 0;
@@ -74,7 +98,11 @@ public:
     virtual std::optional<PkPlayer> PkPlayerByPid(int pid) = 0;
     // Stores the snapshot; a new player gets the next number. Returns the player's number.
     virtual int PutPkPlayer(const std::string& uid, const std::string& name, int level, const std::string& snapshot) = 0;
-    virtual void OpenBout(int pid, int targetPid) = 0;
+    // Opens a bout of pid against targetPid; pid's earlier open bouts are dropped (a player fights
+    // one bout at a time, so bouts cannot be opened ahead and reported together).
+    virtual void OpenBout(int pid, int targetPid, int64_t nowMs) = 0;
+    // When the oldest open bout of pid against targetPid was opened; none when there is none.
+    virtual std::optional<int64_t> OpenBoutTime(int pid, int targetPid) = 0;
     // Closes the oldest open bout of pid against targetPid; false when there is none.
     virtual bool CloseBout(int pid, int targetPid, bool won) = 0;
     virtual void AddPkResult(int pid, bool won, int reward) = 0;
@@ -85,6 +113,24 @@ public:
     // The player's place on the board, from 1.
     virtual int Rank(int pid) = 0;
     virtual int PkPlayerCount() = 0;
+
+    // Limits with expiry. Keys are the caller's (e.g. "account:NAME", "source:ADDRESS"); a row
+    // past its expiry counts as absent, and PurgeExpired removes such rows.
+    //
+    // The back-off of a key at nowMs ({} when none or expired).
+    virtual Backoff GetBackoff(const std::string& key, int64_t nowMs) = 0;
+    // Replaces the back-off of a key; it is forgotten at expiresMs.
+    virtual void PutBackoff(const std::string& key, const Backoff& backoff, int64_t expiresMs) = 0;
+    virtual void ClearBackoff(const std::string& key) = 0;
+    // Takes one token from the bucket `key` at nowMs: a bucket holds at most `burst` tokens and
+    // gains `perSecond` a second; one that was never used (or expired) is full. False, and
+    // nothing taken, when it holds less than one token. A bucket expires when it would be full.
+    virtual bool TakeToken(const std::string& key, int64_t nowMs, double perSecond, double burst) = 0;
+    // Counts one more use of `key` when it has had fewer than `limit` since it was first counted
+    // (the count is forgotten at expiresMs, set by its first use): true when counted.
+    virtual bool CountUse(const std::string& key, int limit, int64_t nowMs, int64_t expiresMs) = 0;
+    // Removes every limit row (back-off, bucket, count) expired at nowMs.
+    virtual void PurgeExpired(int64_t nowMs) = 0;
 };
 
 // SQLite in WAL mode, the schema created and versioned in the file itself.

@@ -12,11 +12,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/localizer.h"
 #include "game/data/g.h"
-#include "game/data/table_cells.h"
 
 namespace {
+
+using Json = nlohmann::json;
 
 // Codes the rules look up in their own tables; anything else in a data cell is a data fault.
 struct Vocabulary {
@@ -49,26 +52,145 @@ const Vocabulary kPropertyCodes{{"n",   "l",   "a",   "d",   "c",   "cd",       
 
 std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
+// One cell as the rows need it: its kind and, for integers and strings, its value. A string's
+// bytes live in the reader's text buffer (one buffer for the table instead of one per cell).
+struct Cell {
+    enum Kind : unsigned char { Null, Bool, Int, Float, Str, Array, Object } kind = Null;
+    bool negative = false;
+    uint32_t textAt = 0;
+    uint32_t textSize = 0;
+    uint64_t magnitude = 0;
+};
+
+// Collects a table's rows as flat cells straight from the library's event parser, with no
+// document tree: the top-level array's values are the rows, a row's values its cells, anything
+// nested inside a cell is one Array or Object cell.
+class TableReader {
+public:
+    struct RowSpan {
+        size_t first = 0;
+        size_t count = 0;
+        bool isArray = true;  // a row given as anything but an array has no cells of its own
+    };
+
+    // False with `error` saying where the text breaks when the bytes are not JSON; false with
+    // `error` empty when they are JSON but not an array. Buffers keep their capacity.
+    bool Parse(const std::string& body, std::string& error) {
+        cells_.clear();
+        rows_.clear();
+        text_.clear();
+        depth_ = 0;
+        topIsArray_ = false;
+        error_ = &error;
+        return Json::sax_parse(body, this) && topIsArray_;
+    }
+
+    const std::vector<RowSpan>& Rows() const { return rows_; }
+    const Cell* CellsOf(const RowSpan& r) const { return cells_.data() + r.first; }
+    std::string_view TextOf(const Cell& c) const { return std::string_view(text_).substr(c.textAt, c.textSize); }
+
+    // The parser's events.
+    bool null() { return Scalar(Cell::Null); }
+    bool boolean(bool) { return Scalar(Cell::Bool); }
+    bool number_integer(Json::number_integer_t v) {
+        if (Cell* c = Add(Cell::Int)) {
+            c->negative = v < 0;
+            c->magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+        }
+        return true;
+    }
+    bool number_unsigned(Json::number_unsigned_t v) {
+        if (Cell* c = Add(Cell::Int)) c->magnitude = v;
+        return true;
+    }
+    bool number_float(Json::number_float_t, const std::string&) { return Scalar(Cell::Float); }
+    bool string(std::string& v) {
+        if (Cell* c = Add(Cell::Str)) {
+            if (text_.size() + v.size() > std::numeric_limits<uint32_t>::max()) {
+                *error_ = "table too large";
+                return false;
+            }
+            c->textAt = static_cast<uint32_t>(text_.size());
+            c->textSize = static_cast<uint32_t>(v.size());
+            text_.append(v);
+        }
+        return true;
+    }
+    bool binary(Json::binary_t&) { return Scalar(Cell::Object); }
+    bool start_object(size_t) { return Open(Cell::Object); }
+    bool key(std::string&) { return true; }
+    bool end_object() { return Close(); }
+    bool start_array(size_t) { return Open(Cell::Array); }
+    bool end_array() { return Close(); }
+    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& e) {
+        // The library's text names the line and column; its "[json.exception...] " tag says nothing.
+        std::string_view what = e.what();
+        if (const size_t tag = what.find("] "); what.starts_with('[') && tag != std::string_view::npos)
+            what.remove_prefix(tag + 2);
+        error_->assign(what);
+        return false;
+    }
+
+private:
+    // A value at depth 1 is a row, at depth 2 a cell; deeper values belong to a nested cell.
+    Cell* Add(Cell::Kind kind) {
+        if (depth_ == 2) {
+            Cell& c = cells_.emplace_back();
+            c.kind = kind;
+            ++rows_.back().count;
+            return &c;
+        }
+        if (depth_ == 1) rows_.push_back({cells_.size(), 0, false});
+        return nullptr;
+    }
+    bool Scalar(Cell::Kind kind) {
+        Add(kind);
+        return true;
+    }
+    bool Open(Cell::Kind kind) {
+        if (depth_ == 0) {
+            topIsArray_ = kind == Cell::Array;
+        } else if (depth_ == 1) {
+            rows_.push_back({cells_.size(), 0, kind == Cell::Array});
+        } else if (depth_ == 2) {
+            Add(kind);
+        }
+        ++depth_;
+        return true;
+    }
+    bool Close() {
+        --depth_;
+        return true;
+    }
+
+    std::vector<Cell> cells_;
+    std::vector<RowSpan> rows_;
+    std::string text_;
+    int depth_ = 0;
+    bool topIsArray_ = false;
+    std::string* error_ = nullptr;
+};
+
 // One data row with the checks every cell read goes through.
 class Row {
 public:
-    Row(const TableCells& reader, std::string_view table, size_t index, const TableCells::RowSpan& span)
+    Row(const TableReader& reader, std::string_view table, size_t index, const TableReader::RowSpan& span)
         : reader_(reader), table_(table), index_(index), cells_(reader.CellsOf(span)), count_(span.count) {
         const bool isArray = span.isArray;
         if (!isArray) Fail(table_, index_, -1, "a row must be an array of cells");
     }
 
     int Int(int col) const {
-        const TableCell& c = At(col);
-        if (c.kind != TableCell::Int) Fail(table_, index_, col, "expected an integer, found " + std::string(Kind(c)));
+        const Cell& c = At(col);
+        if (c.kind != Cell::Int) Fail(table_, index_, col, "expected an integer, found " + std::string(Kind(c)));
         const uint64_t limit = c.negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
         if (c.magnitude > limit) Fail(table_, index_, col, "integer out of range");
         return c.negative ? static_cast<int>(-static_cast<int64_t>(c.magnitude)) : static_cast<int>(c.magnitude);
     }
 
     std::string_view Str(int col) const {
-        const TableCell& c = At(col);
-        if (c.kind != TableCell::Str) Fail(table_, index_, col, "expected a string, found " + std::string(Kind(c)));
+        const Cell& c = At(col);
+        if (c.kind != Cell::Str) Fail(table_, index_, col, "expected a string, found " + std::string(Kind(c)));
         return reader_.TextOf(c);
     }
 
@@ -82,27 +204,27 @@ public:
     size_t Index() const { return index_; }
 
 private:
-    const TableCell& At(int col) const {
+    const Cell& At(int col) const {
         if (static_cast<size_t>(col) >= count_)
             Fail(table_, index_, col, "missing cell (the row has " + std::to_string(count_) + ")");
         return cells_[col];
     }
-    static const char* Kind(const TableCell& c) {
+    static const char* Kind(const Cell& c) {
         switch (c.kind) {
-            case TableCell::Null: return "null";
-            case TableCell::Bool: return "a boolean";
-            case TableCell::Float: return "a fractional number";
-            case TableCell::Str: return "a string";
-            case TableCell::Array: return "an array";
-            case TableCell::Object: return "an object";
+            case Cell::Null: return "null";
+            case Cell::Bool: return "a boolean";
+            case Cell::Float: return "a fractional number";
+            case Cell::Str: return "a string";
+            case Cell::Array: return "an array";
+            case Cell::Object: return "an object";
             default: return "an integer";
         }
     }
 
-    const TableCells& reader_;
+    const TableReader& reader_;
     std::string_view table_;
     size_t index_;
-    const TableCell* cells_;
+    const Cell* cells_;
     size_t count_;
 };
 
@@ -149,7 +271,7 @@ private:
             throw std::runtime_error(std::string("data table \"") + name + "\" cannot be read: " + e.what());
         }
         std::string error;
-        if (!reader_.Read(body, error)) {
+        if (!reader_.Parse(body, error)) {
             if (!error.empty()) throw std::runtime_error(std::string("data table \"") + name + "\" is not valid JSON: " + error);
             throw std::runtime_error(std::string("data table \"") + name + "\" must be an array of rows");
         }
@@ -364,7 +486,7 @@ private:
     const DataSource& source_;
     const eng::Localizer* texts_;
     // Kept between loads so that its buffers keep their capacity.
-    static inline thread_local TableCells reader_;
+    static inline thread_local TableReader reader_;
     const char* table_ = "";
     std::string key_;  // a text key being built
     DataTables out_;

@@ -218,33 +218,15 @@ bool OnPkRefresh(GameControllerCore& gc, Fields& f) {
     return true;
 }
 
-// The opponent as the server sent it, checked: a known hero, known skills, life at least 1 and
-// no negative total.
-struct Opponent {
-    int level = 0;
-    std::string hero, name;
-    std::array<std::string, 3> skills;
-    std::array<int, kPkTotals.size()> totals{};
-};
-std::optional<Opponent> ReadOpponent(Fields& f) {
-    Opponent o;
-    o.level = f.Int("mLevel");
-    o.hero = f.Str("mHero");
-    o.name = f.Str("mName");
-    o.skills = {f.Str("mSkill0"), f.Str("mSkill1"), f.Str("mSkill2")};
-    for (size_t i = 0; i < kPkTotals.size(); ++i) o.totals[i] = f.Amount(kPkTotals[i]);
-    if (!f.ok || o.level < 1 || !G::HeroInfos.count(o.hero) || o.totals[0] < 1) return std::nullopt;
-    for (const auto& s : o.skills)
-        if (s != "n" && !G::SkillInfos.Contains(s)) return std::nullopt;
-    return o;
-}
-
 bool OnPkBegin(GameControllerCore& gc, Fields& f) {
     const int pid = f.Int("pid"), targetPid = f.Int("targetPid");
     if (!f.ok) return false;
-    std::optional<Opponent> o;
+    std::optional<BoutOpponent> o;
     const bool bout = targetPid != 0 && targetPid != pid;
-    if (bout && !(o = ReadOpponent(f))) {
+    std::string why;
+    if (bout && !(o = ReadBoutOpponent(f.a, {G::HeroInfos, G::SkillInfos, G::COMMON->LevelLimit,
+                                              G::COMMON->redHeroAwakeLevel}, &why))) {
+        eng::Log("bout refused: " + why);
         // No bout with a snapshot that cannot be fought: the board comes back instead.
         gc.HttpPost(Code::PkRefresh, {{"pkVersion", G::COMMON->pkVersion}});
         return false;

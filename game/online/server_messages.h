@@ -4,18 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/online/bout_opponent.h"
 #include "game/online/server_protocol.h"
 
 class GameControllerCore;
-
-// The 22 computed totals a player-against-player snapshot carries, in the request's order.
-inline constexpr std::array<const char*, 22> kPkTotals{
-    "mLife",           "mAtk",           "mDef",           "mCrt",
-    "mCrtDamage",      "mRegeneration",  "mBasicLifeRate", "mBasicAtkRate",
-    "mBasicDefRate",   "mCrtRate",       "mCrtDamageRate", "mRegenerationRate",
-    "mDamageReduceRate", "mDamageIncreaseRate", "mMoneyDropRate", "mItemDropRate",
-    "mExpRate",        "mSkillRate",     "mHideRate",      "mFightSpeedRate",
-    "mReliveCount",    "mFightCount"};
 
 // Runs the handler of an answer that passed the protocol's checks (uid, empty "result", the
 // request's own code). False when the answer is malformed: a field missing or of the wrong

@@ -700,7 +700,7 @@ std::string DbController::GetAndroidUid() const {
         std::random_device rd;
         std::array<uint8_t, 16> raw{};
         for (auto& b : raw) b = static_cast<uint8_t>(rd());
-        id = Lower(eng::crypto::HexUpper(raw));
+        id = eng::crypto::HexLower(raw);
         try {
             std::error_code ec;
             fs::create_directories(SaveFolders::persistentData, ec);

@@ -47,7 +47,7 @@ Json Opponent(const std::string& uid, const char* field = nullptr, Json value = 
     a["mLevel"] = 1;
     a["mHero"] = G::P->S.mHero;
     a["mName"] = "Rival";
-    for (const char* s : {"mSkill0", "mSkill1", "mSkill2"}) a[s] = "n";
+    for (int i = 0; i < 3; ++i) a["mSkill" + std::to_string(i)] = G::P->mSkills[i];
     for (const char* t : kPkTotals) a[t] = G::P->GetInt(t);
     a["mLife"] = 1;
     if (field) a[field] = value;
@@ -162,6 +162,11 @@ const HostileCase kCases[] = {
     {"an opponent without life", 9,
      [](const FakeServer& s, const std::string& uid, const std::string&) { return Sealed(s, Opponent(uid, "mLife", 0)); },
      "Server send back error", ""},
+    {"an opponent above the level limit", 9,
+     [](const FakeServer& s, const std::string& uid, const std::string&) {
+         return Sealed(s, Opponent(uid, "mLevel", 10000000));
+     },
+     "Server send back error", "bout refused: mLevel 10000000 is outside 1 to 150"},
     {"an opponent with a negative total", 9,
      [](const FakeServer& s, const std::string& uid, const std::string&) { return Sealed(s, Opponent(uid, "mDef", -5)); },
      "Server send back error", ""},

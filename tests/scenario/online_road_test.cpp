@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/atomic_file.h"
@@ -109,7 +111,7 @@ TEST(OnlineRoad, TheNoticeAtLoadingAndAGiftCodeThatWorksOnceOnOneDevice) {
         PressSequence(second, second.Controller().clickShowCdkey);
         ASSERT_EQ(second.Type("CdkeyPanel/InputField", "HOLLOW50"), "");
         Send(second, "CdkeyPanel/Button");
-        EXPECT_EQ(second.Text(kMessage), "This gift code has been used up.");
+        EXPECT_EQ(second.Text(kMessage), "This gift code does not exist or has been used up.");
         EXPECT_EQ(G::P->S.mGold, gold);
     }
 }
@@ -250,6 +252,9 @@ TEST(OnlineRoad, TheBoardABoutAgainstAStoredSnapshotAndItsReward) {
     ASSERT_EQ(G::fightType, 8) << "a bout against the stored snapshot";
     EXPECT_EQ(G::pkTargetPid, 1);
     EXPECT_EQ(G::pkPid, 2);
+    // The server takes no report sooner than a second after the bout opened; the game's clock
+    // here runs faster than the wall's.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     for (int i = 0; i < 60 && G::P->S.mMissionPoint == points; ++i) {
         game.Advance(1);
         game.Settle();

@@ -59,11 +59,12 @@ std::string ReadLine(int fd) {
 
 std::filesystem::path ServerBinary() { return std::filesystem::path(TH_BIN_DIR) / "tavrinhollow-server"; }
 
-ServerProcess::ServerProcess() : dataDir_(FreshDir()) {
+ServerProcess::ServerProcess(const std::vector<std::string>& extraArgs) : dataDir_(FreshDir()) {
     int out = -1;
-    pid_ = Spawn({ServerBinary().string(), "--port", "0", "--data-dir", dataDir_.string(), "--assets-dir",
-                  std::string(TH_BIN_DIR) + "/assets"},
-                 out);
+    std::vector<std::string> args{ServerBinary().string(), "--port", "0", "--data-dir", dataDir_.string(),
+                                  "--assets-dir", std::string(TH_BIN_DIR) + "/assets"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    pid_ = Spawn(args, out);
     // "https://127.0.0.1:PORT/..." is the first line.
     std::string line = ReadLine(out);
     close(out);

@@ -13,13 +13,16 @@ namespace gametest {
 
 class ServerProcess {
 public:
-    ServerProcess();
+    // extraArgs go to the serve command (limits, say).
+    explicit ServerProcess(const std::vector<std::string>& extraArgs = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     const std::string& Address() const { return address_; }
     const std::filesystem::path& DataDir() const { return dataDir_; }
+    int Port() const { return std::stoi(address_.substr(address_.rfind(':') + 1)); }
+    int Pid() const { return pid_; }
     std::filesystem::path CertFile() const { return dataDir_ / "cert.pem"; }
     // Runs an operator command on this server's data folder; its exit status (output in out).
     int Operator(const std::vector<std::string>& args, std::string* out = nullptr) const;

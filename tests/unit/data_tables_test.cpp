@@ -141,7 +141,7 @@ TEST(DataTables, BrokenTablesNameTableRowAndColumn) {
         {"expedition", "\"ShenGuoJia\"", "\"n\"", "data table \"expedition\", row 2, column 54: the boss slot must hold a hero"},
         {"expedition", ",0,0,29]", ",0,0,0]", "data table \"expedition\", row 2, column 61: an expedition needs a card"},
         {"smithy", "[231,0,29,1", "[231,0,39,1", "data table \"smithy\", row 2, column 2: unknown item 39"},
-        {"dungeon", "", "[[0],[0],[1,\"x\",10]", "data table \"dungeon\" is not valid JSON: "},
+        {"dungeon", "", "[[0],[0],[1,\"x\",10]", "data table \"dungeon\" is not valid JSON: parse error at line 1, column 20: "},
         {"tower", "", "{\"rows\":[]}", "data table \"tower\" must be an array of rows"},
     };
     for (const Case& c : cases) {

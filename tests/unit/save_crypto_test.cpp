@@ -1,4 +1,5 @@
 #include "engine/crypto.h"
+#include "engine/http_client.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,13 @@ TEST(SaveCrypto, AesMatchesPublishedVectorAndPadsWithZeros) {
 TEST(SaveCrypto, Md5IsUpperCaseHex) {
     EXPECT_EQ(Md5HexUpper({}), "D41D8CD98F00B204E9800998ECF8427E");
     EXPECT_EQ(Md5HexUpper(AsBytes("abc")), "900150983CD24FB0D6963F7D28E17F72");
+    EXPECT_EQ(HexLower(Bytes{0x00, 0x9f, 0xa0, 0xff}), "009fa0ff");
+}
+
+// The request body is a Base64 text: its '+', '/' and '=' go as %XX, the rest as it is.
+TEST(SaveCrypto, FormEncodingOfARequest) {
+    EXPECT_EQ(eng::FormEncode("Zm9v+/Ym=="), "Zm9v%2B%2FYm%3D%3D");
+    EXPECT_EQ(eng::FormEncode("a b&c=\xE4-_.~"), "a%20b%26c%3D%E4-_.~");
 }
 
 TEST(SaveCrypto, Base64RoundTripsAndDecodesStrictly) {
@@ -49,7 +57,13 @@ TEST(SaveCrypto, Base64RoundTripsAndDecodesStrictly) {
     }
     EXPECT_EQ(Base64Encode(AsBytes("foobar")), "Zm9vYmFy");
     EXPECT_EQ(Base64Encode(AsBytes("fo")), "Zm8=");
-    EXPECT_EQ(AsText(*Base64Decode("Zm9v\r\nYmFy ")), "foobar");
-    for (const char* bad : {"Zm9", "Zm=v", "Z===", "Zm8=Zm8=", "Zm9-", "Zm9=", "Zh==", "====", "Zm\x80v"})
+    // Whitespace anywhere, padding included, is skipped.
+    for (auto [text, plain] : {std::pair{"Zm9v\r\nYmFy ", "foobar"}, {"\vZm9v\f", "foo"}, {"Zm8 =\t", "fo"},
+                               {"Z g = =", "f"}, {" \n", ""}})
+        EXPECT_EQ(AsText(Base64Decode(text).value_or(Bytes{'?'})), plain) << text;
+    using namespace std::string_view_literals;
+    for (std::string_view bad : {"Zm9"sv, "Zm=v"sv, "Z==="sv, "Zm8=Zm8="sv, "Zm9-"sv, "Zm9_"sv, "Zm9="sv, "Zh=="sv,
+                                 "===="sv, "Zm8=="sv, "Zm9vYg"sv, "Zm9v="sv, "Zm8=\n="sv, "Zm\x80v"sv, "Zm9v\xC3\xA4"sv,
+                                 "Zm\0v"sv, "Zm8=\0"sv})
         EXPECT_FALSE(Base64Decode(bad)) << bad;
 }
