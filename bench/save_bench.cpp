@@ -1,6 +1,6 @@
 // The full save and load of a well-played store. Goal: SaveTables at most 1.25 times the floor
 // that any durable save of the two files pays (both written to temporary files and flushed with
-// their folder at once, as the save flushes them, then renamed and the folder flushed) plus
+// their folder at once, as the save flushes them, then renamed with one more folder flush) plus
 // hashing the main file's bytes twice.
 #include <benchmark/benchmark.h>
 
@@ -80,8 +80,9 @@ struct BenchStore {
     }
 
     // Both files written durably, the way any crash-safe save of the pair must, and the main
-    // file's bytes hashed twice. The flushes of the staged files and their folder wait for the
-    // disk at once, as the save's do; then both renames and one folder flush make them final.
+    // file's bytes hashed twice. The disk steps are the save's own: the staged files and their
+    // folder flushed at once, the main file renamed and the folder flushed, then the hash file
+    // renamed (left to the next flush, as the save leaves it, so each side pays the same).
     struct Floor {
         eng::Bytes main, hash;
         fs::path folder, mainFile, hashFile, mainStaged, hashStaged;
@@ -99,8 +100,8 @@ struct BenchStore {
             const eng::FileBytes files[] = {{hashStaged, hash}, {mainStaged, main}};
             eng::WriteFilesDurable(files, folder);
             eng::RenameFile(mainStaged, mainFile);
-            eng::RenameFile(hashStaged, hashFile);
             eng::SyncFolder(folder);
+            eng::RenameFile(hashStaged, hashFile);
             benchmark::DoNotOptimize(eng::crypto::Md5HexUpper(main));
             benchmark::DoNotOptimize(eng::crypto::Md5HexUpper(main));
         }

@@ -3,6 +3,7 @@
 #include "engine/atomic_file.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -63,11 +64,7 @@ void Localizer::Load(const std::filesystem::path& langDir) {
 }
 
 namespace {
-uint32_t HashKey(std::string_view s) {
-    uint32_t h = 2166136261u;  // FNV-1a
-    for (unsigned char c : s) h = (h ^ c) * 16777619u;
-    return h;
-}
+uint32_t HashKey(std::string_view s) { return static_cast<uint32_t>(std::hash<std::string_view>{}(s)); }
 
 // Reads one file of texts (a flat object of key -> text) straight into a language's table.
 template <class Table>

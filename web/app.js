@@ -387,30 +387,77 @@
 
   // ---------------------------------------------------------------- nodes
 
-  function build(n, parent) {
-    const el = document.createElement('div');
-    el.className = 'node';
-    const e = { id: n.id, el, parent, c: {}, parts: {} };
-    el.dataset.id = String(n.id);
-    el.dataset.name = String(n.name ?? '');
+  // Every object of the scene has an entry (its name, activity, components and children); only
+  // the objects that are shown have elements. A hidden object's element is taken out of the page
+  // and kept aside, so that style and layout work follow what is on screen; an object that was
+  // never shown has none until it shows. Changes always reach the entry, and reach the element
+  // when there is one.
+
+  // Hidden, but keeping its place in the layout: such an object stays in the page.
+  const keepsPlace = (e) => typeof e.c.layout?.cls === 'string' && /(^|\s)keep-place(\s|$)/.test(e.c.layout.cls);
+  const placed = (e) => e.active || keepsPlace(e);
+
+  function model(n, parent) {
+    const e = { id: n.id, name: String(n.name ?? ''), active: n.active !== false, parent, kids: [], c: {}, parts: {}, el: null };
     nodes.set(n.id, e);
-    applyComponents(e, n.c || {});
-    el.hidden = n.active === false;
-    for (const child of n.children || []) el.appendChild(build(child, e).el);
+    mergeComponents(e, n.c || {});
+    for (const child of n.children || []) e.kids.push(model(child, e));
     return e;
   }
 
-  function applyComponents(e, comps) {
+  // The element of an entry, made (with its placed children) on first need.
+  function materialize(e) {
+    if (e.el) return e.el;
+    const el = document.createElement('div');
+    el.className = 'node';
+    e.el = el;
+    el.dataset.id = String(e.id);
+    el.dataset.name = e.name;
+    for (const kind of Object.keys(e.c)) renderers[kind](e);
+    el.hidden = !e.active;
+    for (const k of e.kids) if (placed(k)) el.appendChild(materialize(k));
+    return el;
+  }
+
+  // Puts an entry's element in its parent's element, or takes it out, as its activity says.
+  function place(e) {
+    if (e.el) e.el.hidden = !e.active;
+    const p = e.parent;
+    if (!p || !p.el) return;
+    const inside = e.el !== null && e.el.parentNode === p.el;
+    if (placed(e) === inside) return;
+    if (!inside) {
+      const i = p.kids.indexOf(e);
+      let next = null;
+      for (let j = i + 1; j < p.kids.length && !next; j++) {
+        const s = p.kids[j];
+        if (s.el && s.el.parentNode === p.el) next = s.el;
+      }
+      p.el.insertBefore(materialize(e), next);
+    } else {
+      e.el.remove();
+    }
+  }
+
+  function mergeComponents(e, comps) {
+    const kinds = [];
     for (const [kind, fields] of Object.entries(comps)) {
       if (!renderers[kind] || typeof fields !== 'object' || fields === null) continue;
       e.c[kind] = Object.assign(e.c[kind] || {}, fields);
-      renderers[kind](e);
+      kinds.push(kind);
     }
+    return kinds;
+  }
+
+  function applyComponents(e, comps) {
+    const kinds = mergeComponents(e, comps);
+    if (e.el) for (const kind of kinds) renderers[kind](e);
+    if (kinds.includes('layout')) place(e);
   }
 
   function forget(e) {
     nodes.delete(e.id);
-    for (const c of e.el.querySelectorAll('.node')) nodes.delete(Number(c.dataset.id));
+    for (const k of e.kids) forget(k);
   }
 
   // One handler for the whole page: the innermost button or toggle under the pointer takes it.
@@ -492,9 +539,10 @@
 
   function showScene(msg) {
     nodes.clear();
-    rootEntry = build(msg.root, null);
-    rootEntry.el.classList.add('root');
-    stage.replaceChildren(rootEntry.el);
+    rootEntry = model(msg.root, null);
+    const el = materialize(rootEntry);
+    el.classList.add('root');
+    stage.replaceChildren(el);
     document.body.dataset.seq = String(msg.seq);
     placeUnderBars();
     holdUnderBackdrop();
@@ -529,48 +577,56 @@
   }
 
   // A docked top bar pushes the full-screen siblings drawn beneath it (earlier in sibling
-  // order) down by its height; later siblings (backdrops, pops, overlays) still cover it.
+  // order) down by its height; later siblings (backdrops, pops, overlays) still cover it. The
+  // bars' heights come from a resize observer, after the browser's own layout of the frame, so
+  // that a message never forces a layout of its own.
+  const barHeights = new Map();  // bar element -> its height
+  const bars = new ResizeObserver((seen) => {
+    for (const r of seen) barHeights.set(r.target, r.target.isConnected ? r.target.offsetHeight : 0);
+    placeUnderBars();
+  });
   function placeUnderBars() {
     if (!rootEntry) return;
-    for (const parent of [rootEntry.el]) {
-      const kids = Array.from(parent.children).filter((c) => c.classList.contains('node'));
-      let offset = 0;
-      for (let i = kids.length - 1; i >= 0; i--) {
-        const k = kids[i];
-        if (k.classList.contains('pos-top')) {
-          if (!k.hidden) offset = Math.max(offset, k.offsetHeight);
-          continue;
-        }
-        if (k.classList.contains('pos-fill')) {
-          const v = offset ? offset + 'px' : '';
-          if (k.style.top !== v) k.style.top = v;
-        }
+    const kids = panels();
+    let offset = 0;
+    for (let i = kids.length - 1; i >= 0; i--) {
+      const k = kids[i];
+      if (k.classList.contains('pos-top')) {
+        if (!barHeights.has(k)) { barHeights.set(k, 0); bars.observe(k); }
+        if (!k.hidden) offset = Math.max(offset, barHeights.get(k));
+        continue;
+      }
+      if (k.classList.contains('pos-fill')) {
+        const v = offset ? offset + 'px' : '';
+        if (k.style.top !== v) k.style.top = v;
       }
     }
   }
-  window.addEventListener('resize', placeUnderBars);
 
   function applyOp(op) {
     switch (op.op) {
       case 'set': {
         const e = nodes.get(op.id);
         if (!e) return;
-        if (typeof op.active === 'boolean') e.el.hidden = !op.active;
-        if (typeof op.name === 'string') e.el.dataset.name = op.name;
+        if (typeof op.name === 'string') { e.name = op.name; if (e.el) e.el.dataset.name = op.name; }
         if (op.c) applyComponents(e, op.c);
+        if (typeof op.active === 'boolean' && op.active !== e.active) { e.active = op.active; place(e); }
         return;
       }
       case 'add': {
         const parent = nodes.get(op.parent);
         if (!parent || !op.node) return;
-        parent.el.appendChild(build(op.node, parent).el);
+        const e = model(op.node, parent);
+        parent.kids.push(e);
+        place(e);
         return;
       }
       case 'remove': {
         const e = nodes.get(op.id);
         if (!e) return;
         forget(e);
-        e.el.remove();
+        if (e.parent) e.parent.kids.splice(e.parent.kids.indexOf(e), 1);
+        if (e.el) e.el.remove();
         return;
       }
       case 'audio': playAudio(op); return;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <type_traits>
 
 #include <CLI/CLI.hpp>
 
@@ -35,13 +36,18 @@ std::string Trim(const std::string& s) {
 }
 
 // Plain decimal numbers only: no hexadecimal, no "inf" or "nan".
-bool ParseFloat(const std::string& s, float& out) {
+template <class T>
+bool ParseDecimal(const std::string& s, T& out) {
     if (s.empty() || s.find_first_not_of("0123456789.+-eE") != std::string::npos) return false;
     char* end = nullptr;
     errno = 0;
-    out = std::strtof(s.c_str(), &end);
+    if constexpr (std::is_same_v<T, float>)
+        out = std::strtof(s.c_str(), &end);
+    else
+        out = std::strtod(s.c_str(), &end);
     return end && *end == '\0' && errno == 0 && std::isfinite(out);
 }
+bool ParseFloat(const std::string& s, float& out) { return ParseDecimal(s, out); }
 bool ParseInt(const std::string& s, int& out) {
     char* end = nullptr;
     errno = 0;
@@ -55,7 +61,8 @@ bool ParseInt(const std::string& s, int& out) {
 constexpr std::size_t kMaxLineLength = 64 * 1024;
 constexpr std::size_t kMaxScriptBytes = 16 * 1024 * 1024;
 // A wait longer than a game year is a typo, and would run for a very long time.
-constexpr float kMaxWaitSeconds = 365.0f * 24 * 3600;
+// Checked on the exact decimal: a float cannot tell 31536001 from 31536000.
+constexpr double kMaxWaitSeconds = 365.0 * 24 * 3600;
 
 enum class LineRead { Line, End, TooLong, Failed };
 
@@ -109,6 +116,7 @@ bool ParseScript(std::istream& in, std::vector<Step>& steps, std::string& error)
             return false;
         };
         float f;
+        double d;
         int i;
         const std::string& c = s.cmd;
         if (c == "back" || c == "restart" || c == "settle") {
@@ -126,7 +134,7 @@ bool ParseScript(std::istream& in, std::vector<Step>& steps, std::string& error)
         } else if (c == "type" || c == "expect-text") {
             if (s.path.empty()) return bad(c + " PATH TEXT");
         } else if (c == "wait") {
-            if (!ParseFloat(s.path, f) || f < 0 || f > kMaxWaitSeconds || !s.rest.empty())
+            if (!ParseDecimal(s.path, d) || d < 0 || d > kMaxWaitSeconds || !s.rest.empty())
                 return bad("wait SECONDS (0 to one game year, in plain decimal)");
         } else if (c == "expect-active") {
             if (s.path.empty() || (s.rest != "true" && s.rest != "false")) return bad("expect-active PATH true|false");

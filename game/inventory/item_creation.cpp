@@ -87,6 +87,9 @@ std::string GameControllerCore::RandomStarType(const Item& item) {
         weights.push_back(carried ? 0.0f : 100.0f);
     }
     int k = ChooseByProbs(weights);
+    // A draw of exactly 1 lands on the last code whatever its weight: the code must still be
+    // one the item does not carry, so it falls back to the last such code.
+    while (k >= 0 && weights[k] == 0.0f) --k;
     return k < 0 ? "n" : keys[k];
 }
 

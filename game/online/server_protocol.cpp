@@ -17,7 +17,8 @@
 namespace {
 
 constexpr const char* kEndMark = "--end-mark--";
-constexpr size_t kLoggedTextChars = 200;
+// A log line keeps this much of an answer, then its full length.
+constexpr size_t kLoggedTextBytes = 4096;
 
 bool IsLabelChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; }
 
@@ -37,6 +38,14 @@ nlohmann::ordered_json RedactCopy(nlohmann::ordered_json j) {
             value = "<" + std::to_string(value.get_ref<const std::string&>().size()) + " chars>";
     }
     return j;
+}
+
+// At most kLoggedTextBytes of `text`, cut before a UTF-8 sequence, then the whole length.
+std::string Clipped(const std::string& text) {
+    if (text.size() <= kLoggedTextBytes) return text;
+    size_t cut = kLoggedTextBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "... (" + std::to_string(text.size()) + " chars)";
 }
 
 std::string Dump(const nlohmann::ordered_json& j) {
@@ -82,7 +91,7 @@ std::optional<eng::HttpEndpoint> ParseServerHost(const std::string& text) {
     return ep;
 }
 
-std::string RedactedForLog(const nlohmann::ordered_json& j) { return Dump(RedactCopy(j)); }
+std::string RedactedForLog(const nlohmann::ordered_json& j) { return Clipped(Dump(RedactCopy(j))); }
 
 void GameControllerCore::HttpPost(int code, nlohmann::ordered_json fields) {
     app.GetRoutines().Start(HttpPostRoutine(code, std::move(fields)));
@@ -132,27 +141,27 @@ eng::Routine GameControllerCore::HttpPostRoutine(int code, nlohmann::ordered_jso
     size_t mark = text.find(kEndMark);
     text = mark == std::string::npos ? "" : text.substr(0, mark);
     auto answer = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (answer.is_object())
-        eng::Log("request ok : " + RedactedForLog(answer));
-    else
-        eng::Log("request ok : " + text.substr(0, kLoggedTextChars) +
-                 (text.size() > kLoggedTextChars ? "... (" + std::to_string(text.size()) + " chars)" : ""));
+    eng::Log("request ok : " + (answer.is_object() ? RedactedForLog(answer) : Clipped(text)));
     if (!answer.is_object()) {
         eng::Log("return error json");
         co_return;
     }
+    // Another player's answer is refused; a refusal is shown even when the server sent it
+    // without the rest of the envelope.
     auto uid = answer.find("uid");
-    if (uid == answer.end() || !uid->is_string() || uid->get<std::string>() != sent.uid) {
+    const bool uidMatches = uid != answer.end() && uid->is_string() && uid->get<std::string>() == sent.uid;
+    if (uid != answer.end() && !uidMatches) {
         ShowMessage("Server send back error");
         co_return;
     }
     auto result = answer.find("result");
-    if (result == answer.end() || !result->is_string()) {
-        ShowMessage("Server send back error");
+    const bool hasResult = result != answer.end() && result->is_string();
+    if (hasResult && !result->get<std::string>().empty()) {
+        ShowMessage(result->get<std::string>());
         co_return;
     }
-    if (!result->get<std::string>().empty()) {
-        ShowMessage(result->get<std::string>());
+    if (!uidMatches || !hasResult) {
+        ShowMessage("Server send back error");
         co_return;
     }
     // Only the handler of the request this answers may run.
@@ -171,7 +180,7 @@ eng::Routine GameControllerCore::HttpGet(std::string url) {
     if (r.transportError)
         eng::Log("error is :" + r.errorText);
     else
-        eng::Log("request ok : " + r.body);
+        eng::Log("request ok : " + Clipped(r.body));
 }
 
 std::filesystem::path CredentialFile(const eng::App& app) { return app.GetFolders().data / "credentials"; }

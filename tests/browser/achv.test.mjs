@@ -71,8 +71,8 @@ test('heroes, a first batch of missions, the exchange and the achievement gate',
   assert.equal(await node('MissionPanel/BScrollView/Viewport/Content').locator(':scope > .node').count(), 28);
   assert.equal(await text('MissionPanel/BScrollView/Viewport/Content/5/PointText'), 'Mission points:10');
   await node('MissionPanel/BScrollView/Viewport/Content/5/Button').click();
-  await toasts().last().waitFor({ state: 'visible' });
-  assert.match(await toasts().last().innerText(), /Not enough mission points！/);
+  // (The toast of an earlier press may still be fading.)
+  await assert.doesNotReject(toasts().filter({ hasText: /Not enough mission points！/ }).last().waitFor({ state: 'visible' }));
   await review(page, 'achv-exchange');
 
   // Fights until a kill hands out the first batch of missions.

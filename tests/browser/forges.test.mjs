@@ -28,7 +28,7 @@ after(async () => {
 
 const node = (path) => page.locator('.root > ' + path.split('/').map((n) => `[data-name="${n}"]`).join(' > '));
 const text = async (path) => (await node(path).innerText()).trim();
-const lastToast = () => page.locator('[data-name="ToastPanel"] [data-name="ToastText"]').last();
+const toasts = () => page.locator('[data-name="ToastPanel"] [data-name="ToastText"]');
 const shot = (name) => review(page, `forges-${name}`);
 
 // A worn item's slot on the role panel; every click opens its popup.
@@ -61,8 +61,8 @@ test('the smithy, a chest and every forge, played in the page', async () => {
     `count ${JSON.stringify(need)} under its material ${JSON.stringify(stuff)}`);
   await shot('smithy');
   await node('SmithyPanel/DetailPanel/MakeButton').click();
-  await assert.doesNotReject(lastToast().waitFor({ state: 'visible' }));
-  assert.match(await lastToast().innerText(), /^Forged \[Lv40 \S/);
+  // (An achievement's toast from loading may still be fading.)
+  await assert.doesNotReject(toasts().filter({ hasText: /^Forged \[Lv40 \S/ }).last().waitFor({ state: 'visible' }));
   assert.equal(await text('SmithyPanel/DetailPanel/CountText0'), '0/40');
 
   // A chest opens from the bag's prop popup.

@@ -52,10 +52,11 @@ async function closeMessage(expected) {
   await node('MessagePanel').waitFor({ state: 'hidden' });
 }
 
-async function lastToast() {
-  const toasts = page.locator('[data-name="ToastPanel"] [data-name="ToastText"]');
-  await toasts.first().waitFor({ state: 'visible' });
-  return (await toasts.last().innerText()).trim();
+// The text of the newest toast that says `what`: the toast of an earlier press may still be fading.
+async function toastSaying(what) {
+  const toast = page.locator('[data-name="ToastPanel"] [data-name="ToastText"]').filter({ hasText: what }).last();
+  await toast.waitFor({ state: 'visible' });
+  return (await toast.innerText()).trim();
 }
 
 test('level gifts listed and closed at level 1', async () => {
@@ -94,7 +95,7 @@ test('a level-12 player shops, meets the hidden merchant and claims a collection
   assert.notEqual(await text('ShopPanel/DetailPanel/NameText'), '');
   await shot('gifts-shop-detail.png');
   await node('ShopPanel/DetailPanel/BuyButton').click();
-  assert.match(await lastToast(), /x100/);
+  assert.match(await toastSaying(/x100/), /x100/);
   assert.equal(await text('MenuPanel/Property/GoldText'), '2990');
   assert.equal(await node('ShopPanel/DetailPanel').isVisible(), true, 'a normal offer stays selected');
 
@@ -165,7 +166,7 @@ test('a level-12 player shops, meets the hidden merchant and claims a collection
   assert.equal(await node('ManualPanel/ToggleGroup/WeaponToggle/MarkRed').isVisible(), true);
   await shot('gifts-manual.png');
   await node(sword + '/Button').click();
-  assert.equal(await lastToast(), 'Diamonds x10');
+  assert.equal(await toastSaying('Diamonds x10'), 'Diamonds x10');
   assert.equal(await text('ManualPanel/CountText'), '1');
   assert.equal(await node(sword + '/Button').isVisible(), false);
   await node('ManualPanel/ToggleGroup/GiftToggle').click();

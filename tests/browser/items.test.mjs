@@ -54,8 +54,13 @@ test('a drop is inspected, worn, enhanced and decomposed, one at a time and in a
   await node('MenuPanel').waitFor({ state: 'visible', timeout: 15000 });
   await node('LoadingPanel').waitFor({ state: 'detached', timeout: 15000 });
   await node('MenuPanel/Buttons/PacketButton').click();
+  await rows().first().waitFor({ state: 'visible' });
   assert.ok((await rows().count()) >= 2, 'two pieces of equipment dropped');
+  await node('PacketPanel/PacketToggleGroup/PropToggle').click();
+  await stoneRows().first().waitFor({ state: 'visible' }).catch(() => {});
   assert.ok((await stoneRows().count()) >= 1, 'a stone dropped');
+  await node('PacketPanel/PacketToggleGroup/EquipmentToggle').click();
+  await rows().first().waitFor({ state: 'visible' });
 
   // The bag, sorted; a row's popup over its backdrop with the coloured name and the base line.
   // The sort makes the rows afresh: wait until the page shows the new ones.

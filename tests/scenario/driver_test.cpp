@@ -61,6 +61,7 @@ TEST(Driver, ExitStatuses) {
         {"unknown field", "get mNothing\n", "", 1, "unknown field"},
         {"unknown step", "press MenuPanel/AddButton\njump x\n", "", 2, "unknown step"},
         {"bad argument", "wait soon\n", "", 2, "wait SECONDS"},
+        {"a wait one second beyond a game year", "wait 31536001\n", "", 2, "wait SECONDS"},
         {"bad flag", "", "--frobnicate", 2, ""},
         {"fatal stop", "press MenuPanel/FatalButton\nprint MenuPanel/Title\n", "", 3, "stopped: demo stop"},
         {"steps after quitting fail", "back\npress QuitPanel/ConfirmButton\nprint MenuPanel/Title\n", "", 1, "quit"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,20 @@ TEST_F(Forges, StarsAreFreeBelowFiveLevelsAndRefuseShortDiamondsAsMaterials) {
     EXPECT_EQ(helmet->mStar2, "n");
     EXPECT_EQ(S().mGold, 100);
     EXPECT_EQ(Owned(52) + Owned(65) + Owned(33) + Owned(31) + Owned(51), 10 + 40 + 30 + 129 + 60);
+}
+
+TEST_F(Forges, AStarDrawOfExactlyOneStillGivesANewCode) {
+    // The last code in key order is carried: a draw of 1 must not land on it.
+    auto light = Give(Row(400, 9400, 4, "r"), 1, 4, "b");
+    light->mStar4 = "sr";
+    Select(light);
+    S().mGold = 0;
+    const std::set<std::string> before{light->mStar1, light->mStar2, light->mStar3, light->mStar4};
+    R().ForceValue(1.0f);
+    C().OnClickStarButton();
+    EXPECT_FALSE(R().HasForced());
+    EXPECT_NE(light->mStar5, "n");
+    EXPECT_EQ(before.count(light->mStar5), 0u) << light->mStar5;
 }
 
 TEST_F(Forges, TreasureStepsShowTheirMaterialsAndRefuseBeforePaying) {

@@ -168,6 +168,16 @@ TEST_F(Gifts, HiddenMerchantRefillsWithNewIdsOnlyAndSellsEachOfferOnce) {
     EXPECT_EQ(rows(), 0);
     EXPECT_FALSE(game.Active("ShopPanel/DetailPanel"));
     EXPECT_EQ(s.mShopCount, 2);
+
+    // An offer bought in the frame of a refill was still offered: the refill cannot bring it back.
+    Refill({4, 4, 4, 4, 4}, true);
+    ASSERT_EQ(game.Toggle(kHide + "105", true), "");
+    C().OnClickShopBuyButton();  // the kill that refills comes in the same frame
+    for (int d : {4, 4, 4, 4, 4}) eng::Random::Instance().ForceRange(d);
+    EXPECT_FALSE(C().UpdateHideShopPanel());
+    eng::Random::Instance().ClearForced();
+    game.Frame();
+    EXPECT_EQ(rows(), 0);
 }
 
 TEST_F(Gifts, ShopListsShowPacksVipLevelsAndRechargeGifts) {

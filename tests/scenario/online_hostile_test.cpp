@@ -9,6 +9,7 @@
 #include "engine/components.h"
 #include "engine/crypto.h"
 #include "engine/http_client.h"
+#include "game/data/constants.h"
 #include "game/data/g.h"
 #include "game/model/character.h"
 #include "game/online/server_messages.h"
@@ -87,6 +88,21 @@ const HostileCase kCases[] = {
          return Sealed(s, a);
      },
      "Come back later", ""},
+    {"a refusal without the rest of the envelope", 2,
+     [](const FakeServer& s, const std::string&, const std::string&) {
+         return Sealed(s, Json{{"result", "Wrong password"}});
+     },
+     "Wrong password", ""},
+    {"a refusal for another player", 2,
+     [](const FakeServer& s, const std::string&, const std::string&) {
+         return Sealed(s, Json{{"uid", "someoneelse"}, {"result", "Wrong password"}});
+     },
+     "Server send back error", ""},
+    {"no uid and no refusal", 2,
+     [](const FakeServer& s, const std::string&, const std::string&) {
+         return Sealed(s, Json{{"result", ""}, {"code", 2}});
+     },
+     "Server send back error", ""},
     {"only the text before the first end marker counts", 2,
      [](const FakeServer& s, const std::string& uid, const std::string& code) {
          Json first = Envelope(uid, 2);
@@ -239,6 +255,26 @@ TEST_F(OnlineHostile, EachBadAnswerGrantsNothingAndChangesNoFile) {
         EXPECT_EQ(eng::ReadWholeFile(G::D->IntegrityPath()), hashBytes);
         ASSERT_TRUE(game.App().Running()) << game.App().StopMessage();
     }
+}
+
+TEST_F(OnlineHostile, AHugeAnswerIsLoggedShortWithItsLength) {
+    Json a = Envelope(G::P->S.mUID, 1);
+    a["notice"] = std::string(10 << 20, 'x');
+    fake.Reply({200, fake.Seal(a)});
+    const size_t logLines = game.Log().Lines().size();
+    game.Controller().HttpPost(Code::Notice, {});
+    game.Settle();
+    game.Frame();
+    EXPECT_EQ(game.Text(kMessage).size(), size_t{10 << 20});
+    size_t found = 0;
+    for (size_t i = logLines; i < game.Log().Lines().size(); ++i) {
+        const std::string& line = game.Log().Lines()[i];
+        if (line.find("request ok") == std::string::npos) continue;
+        ++found;
+        EXPECT_LT(line.size(), 4200u);
+        EXPECT_NE(line.find("... (" + std::to_string(a.dump().size()) + " chars)"), std::string::npos);
+    }
+    EXPECT_EQ(found, 1u);
 }
 
 TEST_F(OnlineHostile, AnOpponentsNameWithTagsIsShownAsPlainText) {
