@@ -1,6 +1,8 @@
-// tavrinhollow-server: the game server (HTTPS, SQLite) and its operator commands.
+// tavrinhollow-server: the game server (HTTPS; SQLite, or PostgreSQL with --database) and its
+// operator commands.
 //
 //   tavrinhollow-server --port 8443 --data-dir DIR          serve; prints its address first
+//   tavrinhollow-server --database postgresql://USER@HOST:PORT/DB --data-dir DIR
 //   tavrinhollow-server set-notice --data-dir DIR --language en TEXT
 //   tavrinhollow-server add-gift-code --data-dir DIR --code CODE --type normal --gold 50
 //   tavrinhollow-server credit-order --data-dir DIR --uid UID --order-id ID --gold 600
@@ -10,22 +12,20 @@
 #include <pthread.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <regex>
-#include <thread>
 
 #include <CLI/CLI.hpp>
 
 #include "engine/folders.h"
-#include "engine/http_server.h"
 #include "game/data/common.h"
 #include "game/data/data_tables.h"
 #include "game/online/bout_opponent.h"
 #include "server/body_cipher.h"
+#include "server/endpoint.h"
 #include "server/rules.h"
 #include "server/service.h"
 #include "server/storage.h"
@@ -42,9 +42,30 @@ std::filesystem::path DefaultDataDir() {
     return base / "tavrinhollow-server";
 }
 
-// The folder is the user's alone (0700), and so are its files (0600, with umask 077 set in
-// main); a folder or database of an earlier server is brought to the same modes.
+// The storage the flags chose: PostgreSQL for --database, else SQLite in the data folder.
+struct StorageChoice {
+    std::string database;  // a postgresql:// URI, or empty
+    int pool = 10;         // connections per server process
+    bool serving = false;  // the server waits for an unreachable database; a command does not
+} storageChoice;
+
+// SQLite: the folder is the user's alone (0700), and so are its files (0600, with umask 077 set
+// in main); a folder or database of an earlier server is brought to the same modes. `create`
+// false refuses a folder without a database.
 std::unique_ptr<server::Storage> OpenStorage(const std::filesystem::path& dir, bool create = true) {
+    if (!storageChoice.database.empty()) {
+        const std::string shown = server::UriWithoutPassword(storageChoice.database);
+        if (!storageChoice.serving) return server::OpenPostgresStorage(storageChoice.database, storageChoice.pool, true);
+        auto s = server::OpenPostgresStorage(storageChoice.database, storageChoice.pool, false);
+        try {
+            s->Begin();
+            s->Commit();
+            std::cerr << "storage: " << shown << " (pool of " << storageChoice.pool << ")" << std::endl;
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << "; answering busy until it can be reached" << std::endl;
+        }
+        return s;
+    }
     const std::filesystem::path file = dir / kDatabaseFile;
     if (!create && !std::filesystem::exists(file))
         throw std::runtime_error("no database in " + dir.string() +
@@ -91,16 +112,12 @@ std::string Printable(std::string s) {
 
 // How the server listens and what it takes (flags of the serve command).
 struct ServeOptions {
+    eng::HttpServerOptions http = server::EndpointDefaults();
     std::string listen = "127.0.0.1";
-    int port = 8443;
-    eng::HttpLimits limits;
-    double requestDeadline = 10, idleTimeout = 15;  // seconds, copied into limits
-    int ioThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
-    int workers = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
-    std::size_t maxQueued = 1024;
+    double requestDeadline = 10, idleTimeout = 15;  // seconds, copied into http.limits
 };
 
-int Serve(const ServeOptions& so, const std::filesystem::path& dataDir, const std::filesystem::path& assetsDir,
+int Serve(ServeOptions so, const std::filesystem::path& dataDir, const std::filesystem::path& assetsDir,
           const std::vector<std::string>& names, bool fixedReply) {
     server::BodyCipher cipher(assetsDir);
     auto storage = OpenStorage(dataDir);
@@ -108,42 +125,16 @@ int Serve(const ServeOptions& so, const std::filesystem::path& dataDir, const st
     server::Service service(fixedReply ? nullptr : &rules, cipher);
     server::CertificateFiles cert = server::EnsureCertificate(dataDir, names);
 
-    eng::HttpServerOptions o;
+    eng::HttpServerOptions& o = so.http;
     o.addresses = {so.listen};
-    o.port = so.port;
-    o.limits = so.limits;
     o.limits.requestDeadline = std::chrono::milliseconds(static_cast<long>(so.requestDeadline * 1000));
     o.limits.idleTimeout = std::chrono::milliseconds(static_cast<long>(so.idleTimeout * 1000));
     o.certFile = cert.cert.string();
     o.keyFile = cert.key.string();
-    o.ioThreads = so.ioThreads;
-    o.workers = so.workers;
-    o.maxQueued = so.maxQueued;
     std::mutex logMutex;
-    o.log = [&](const std::string& text) {
-        std::lock_guard<std::mutex> lock(logMutex);
-        std::cerr << text << std::endl;
-    };
-    // Anything but the game's one request is refused before its body is read.
-    o.screen.requestLine = [](std::string_view method, std::string_view target, std::string& text) {
-        if (target.substr(0, target.find('?')) != server::kEndpointPath) {
-            text = "Not found";
-            return 404;
-        }
-        if (method != "POST") {
-            text = "Only POST";
-            return 405;
-        }
-        return 0;
-    };
-    eng::HttpServer http(o, [&](eng::HttpRequest& req) {
-        std::string line;
-        eng::HttpResponse res;
-        res.contentType = "text/plain";
-        res.body = service.Handle(server::FormField(req.body, "data"), req.source, line);
+    auto http = server::MakeEndpointServer(o, service, [&](const std::string& line) {
         std::lock_guard<std::mutex> lock(logMutex);
         std::cerr << line << std::endl;
-        return res;
     });
 
     // SIGINT and SIGTERM are taken by this thread alone (the server's threads inherit the mask).
@@ -153,18 +144,18 @@ int Serve(const ServeOptions& so, const std::filesystem::path& dataDir, const st
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::string error;
-    if (!http.Start(&error)) {
-        std::cerr << "cannot listen on " << so.listen << ":" << so.port << ": " << error << "\n";
+    if (!http->Start(&error)) {
+        std::cerr << "cannot listen on " << so.listen << ":" << o.port << ": " << error << "\n";
         return 2;
     }
     const std::string host = so.listen.find(':') != std::string::npos ? "[" + so.listen + "]" : so.listen;
     // The first line is the address, for whoever started the server.
-    std::cout << "https://" << host << ":" << http.Port() << server::kEndpointPath << std::endl;
+    std::cout << "https://" << host << ":" << http->Port() << server::kEndpointPath << std::endl;
     std::cerr << (cert.created ? "created a certificate authority: " : "certificate authority: ") << cert.ca.string()
               << " (trust it in the game with serverCaFile or TH_SERVER_CA)" << std::endl;
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    http.Stop();
+    http->Stop();
     return 0;
 }
 
@@ -181,46 +172,58 @@ int main(int argc, char** argv) {
     std::string assetsDir = (eng::Folders::BinaryDir() / "assets").string();
     std::vector<std::string> names{"localhost", "127.0.0.1"};
     bool fixedReply = false;
-    app.add_option("--port", serve.port, "Port to listen on (0 picks a free one and prints it)")->check(CLI::Range(0, 65535));
+    app.add_option("--port", serve.http.port, "Port to listen on (0 picks a free one and prints it)")->check(CLI::Range(0, 65535));
     app.add_option("--listen", serve.listen, "Address to listen on (127.0.0.1; :: or 0.0.0.0 for every address)");
     app.add_option("--request-deadline", serve.requestDeadline,
                    "Seconds for a whole request: TLS handshake, request line, headers and body")
         ->check(CLI::PositiveNumber);
     app.add_option("--idle-timeout", serve.idleTimeout, "Seconds a kept-alive connection may wait for its next request")
         ->check(CLI::PositiveNumber);
-    app.add_option("--max-connections", serve.limits.maxConnections, "Connections open at once, in all")
+    app.add_option("--max-connections", serve.http.limits.maxConnections, "Connections open at once, in all")
         ->check(CLI::PositiveNumber);
-    app.add_option("--max-per-source", serve.limits.maxPerSource, "Connections open at once from one address (0: no limit)");
-    app.add_option("--max-headers", serve.limits.maxHeaders, "Header fields of a request (beyond: 431)")
+    app.add_option("--max-per-source", serve.http.limits.maxPerSource, "Connections open at once from one address (0: no limit)");
+    app.add_option("--max-headers", serve.http.limits.maxHeaders, "Header fields of a request (beyond: 431)")
         ->check(CLI::PositiveNumber);
-    app.add_option("--max-header-bytes", serve.limits.maxHeaderBytes, "Bytes of a request line and its headers (beyond: 431)")
+    app.add_option("--max-header-bytes", serve.http.limits.maxHeaderBytes, "Bytes of a request line and its headers (beyond: 431)")
         ->check(CLI::Range(1024, 1 << 20));
-    app.add_option("--max-body-bytes", serve.limits.maxBodyBytes, "Bytes of a request body (beyond: 413)")
+    app.add_option("--max-body-bytes", serve.http.limits.maxBodyBytes, "Bytes of a request body (beyond: 413)")
         ->check(CLI::PositiveNumber);
-    app.add_option("--backlog", serve.limits.backlog, "Connections the system queues before they are accepted")
+    app.add_option("--backlog", serve.http.limits.backlog, "Connections the system queues before they are accepted")
         ->check(CLI::Range(1, 65535));
-    app.add_option("--io-threads", serve.ioThreads, "Threads that run the connections")->check(CLI::Range(1, 64));
-    app.add_option("--workers", serve.workers, "Threads that answer requests")->check(CLI::Range(1, 256));
-    app.add_option("--max-queued", serve.maxQueued, "Requests waiting for a worker (beyond: 503)")
+    app.add_option("--io-threads", serve.http.ioThreads, "Threads that run the connections")->check(CLI::Range(1, 64));
+    app.add_option("--workers", serve.http.workers, "Threads that answer requests")->check(CLI::Range(1, 256));
+    app.add_option("--max-queued", serve.http.maxQueued, "Requests waiting for a worker (beyond: 503)")
         ->check(CLI::PositiveNumber);
     app.add_option("--data-dir", dataDir, "Folder of the database and the certificate");
     app.add_option("--assets-dir", assetsDir, "The game's staged assets (key settings)");
     app.add_option("--name", names, "Names the server certificate is made for (host names or IP addresses)");
+    auto addDatabase = [&](CLI::App* cmd) {
+        cmd->add_option("--database", storageChoice.database,
+                        "A PostgreSQL connection URI (postgresql://USER@HOST:PORT/DB) instead of SQLite in the data folder")
+            ->check(CLI::Validator([](std::string& v) {
+                return server::IsPostgresUri(v) ? "" : "not a postgresql:// URI";
+            }, "URI"));
+    };
+    addDatabase(&app);
+    app.add_option("--database-pool", storageChoice.pool, "Connections to the --database per server process")
+        ->check(CLI::Range(1, 1000));
     app.add_flag("--fixed-reply", fixedReply, "Answer every request with an empty answer (measures the bare protocol)");
 
     bool create = false;
-    const char* createHelp = "Make the database when the folder has none";
+    auto addCommon = [&](CLI::App* cmd) {
+        cmd->add_option("--data-dir", dataDir);
+        addDatabase(cmd);
+        cmd->add_flag("--create", create, "Make the database when the folder has none");
+    };
     auto* notice = app.add_subcommand("set-notice", "Set the notice of a language");
     std::string language = "en", text;
-    notice->add_option("--data-dir", dataDir);
-    notice->add_flag("--create", create, createHelp);
+    addCommon(notice);
     notice->add_option("--language", language, "Language code (en, zh, ...)");
     notice->add_option("text", text, "The notice")->required();
 
     auto* gift = app.add_subcommand("add-gift-code", "Add a gift code");
     server::GiftCode g;
-    gift->add_option("--data-dir", dataDir);
-    gift->add_flag("--create", create, createHelp);
+    addCommon(gift);
     gift->add_option("--assets-dir", assetsDir, "The game's staged assets (its item table)");
     gift->add_option("--code", g.code)->required();
     gift->add_option("--type", g.type)->required()->check(CLI::IsMember({"normal", "vip", "ad", "item", "mission"}));
@@ -237,8 +240,7 @@ int main(int argc, char** argv) {
     auto* order = app.add_subcommand("credit-order", "Credit an order to a player");
     std::string uid, orderId;
     int gold = 0, goldExt = 0;
-    order->add_option("--data-dir", dataDir);
-    order->add_flag("--create", create, createHelp);
+    addCommon(order);
     order->add_option("--uid", uid, "The player's identifier (ten characters 0-9 a-f, shown on the game's menu)")
         ->required()
         ->check(CLI::Validator([](std::string& s) {
@@ -250,15 +252,15 @@ int main(int argc, char** argv) {
 
     auto* board = app.add_subcommand("list-board", "Print the player-against-player board");
     board->add_option("--data-dir", dataDir);
+    addDatabase(board);
 
     CLI11_PARSE(app, argc, argv);
     try {
-        const std::string where = (std::filesystem::path(dataDir) / kDatabaseFile).string();
+        const std::string where = storageChoice.database.empty() ? (std::filesystem::path(dataDir) / kDatabaseFile).string()
+                                                                 : server::UriWithoutPassword(storageChoice.database);
         if (app.got_subcommand(notice)) {
             auto s = OpenStorage(dataDir, create);
-            s->Begin();
-            s->SetNotice(language, text);
-            s->Commit();
+            server::InTransaction(*s, [&] { s->SetNotice(language, text); });
             std::cout << "notice for " << language << " set (" << text.size() << " bytes) in " << where << "\n";
             return 0;
         }
@@ -267,17 +269,12 @@ int main(int argc, char** argv) {
                 std::cerr << "an item code needs --item-id and --item-count\n";
                 return 1;
             }
-            if (g.itemId > 0) {
-                if (!GameData(assetsDir)->ItemInfos.count(g.itemId)) {
-                    std::cerr << "the game has no item " << g.itemId << " (see its item table in " << assetsDir
-                              << "/data)\n";
-                    return 1;
-                }
+            if (g.itemId > 0 && !GameData(assetsDir)->ItemInfos.count(g.itemId)) {
+                std::cerr << "the game has no item " << g.itemId << " (see its item table in " << assetsDir << "/data)\n";
+                return 1;
             }
             auto s = OpenStorage(dataDir, create);
-            s->Begin();
-            bool added = s->AddGiftCode(g);
-            s->Commit();
+            bool added = server::InTransaction(*s, [&] { return s->AddGiftCode(g); });
             if (!added) {
                 std::cerr << "that gift code exists already\n";
                 return 1;
@@ -290,9 +287,7 @@ int main(int argc, char** argv) {
         }
         if (app.got_subcommand(order)) {
             auto s = OpenStorage(dataDir, create);
-            s->Begin();
-            bool added = s->AddOrder(orderId, uid, gold, goldExt);
-            s->Commit();
+            bool added = server::InTransaction(*s, [&] { return s->AddOrder(orderId, uid, gold, goldExt); });
             if (!added) {
                 std::cerr << "that order id exists already\n";
                 return 1;
@@ -303,15 +298,14 @@ int main(int argc, char** argv) {
         }
         if (app.got_subcommand(board)) {
             auto s = OpenStorage(dataDir, false);
-            s->Begin();
             int place = 0;
-            for (const auto& p : s->Board(1000))
+            for (const auto& p : server::InTransaction(*s, [&] { return s->Board(1000); }))
                 std::cout << ++place << ". number " << p.pid << " uid " << p.uid << " Lv" << p.level << " "
                           << Printable(p.name) << " wins " << p.wins << " losses " << p.losses << "\n";
-            s->Commit();
             if (place == 0) std::cout << "the board of " << where << " is empty\n";
             return 0;
         }
+        storageChoice.serving = true;
         return Serve(serve, dataDir, assetsDir, names, fixedReply);
     } catch (const std::exception& e) {
         std::cerr << "tavrinhollow-server: " << e.what() << "\n";

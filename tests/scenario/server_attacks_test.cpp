@@ -124,8 +124,14 @@ TEST(ServerAttacks, APasswordFloodFromOneAddressLeavesOtherPlayersFast) {
     // What the flood adds to another player's request, whatever the transport's own time.
     EXPECT_LT(loud - quiet, 100.0) << "another player's notice p50: " << quiet << " ms quiet, " << loud
                                    << " ms under the flood (" << sent << " guesses)";
-    // Four hash workers of 19 MiB each, and the rest of the server.
-    EXPECT_LT(PeakRssMiB(server.Pid()), 256) << "the server's peak memory in MiB";
+    // Four hash workers of 19 MiB each, and the rest of the server (the sanitizers' shadow
+    // memory doubles it).
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr long kBoundMiB = 512;
+#else
+    constexpr long kBoundMiB = 256;
+#endif
+    EXPECT_LT(PeakRssMiB(server.Pid()), kBoundMiB) << "the server's peak memory in MiB";
 }
 
 TEST(ServerAttacks, GuessesSlowTheGuesserWhileTheOwnerStillLogsIn) {
@@ -186,6 +192,7 @@ TEST(ServerAttacks, PaidWinsStopAtTenADay) {
 
 TEST(ServerAttacks, TheFilesAreTheUsersAlone) {
     ServerProcess server;
+    if (!server.Database().empty()) GTEST_SKIP() << "the database is not in the data folder";
     const Player player{server, "127.0.0.11", "5555555555"};
     ASSERT_EQ(player.Result(5, Login("modes001", "abc123")), "");
     EXPECT_EQ(Mode(server.DataDir()), 0700u);
@@ -199,6 +206,7 @@ TEST(ServerAttacks, TheFilesAreTheUsersAlone) {
 TEST(ServerAttacks, ADiskThatRefusesWritesIsAStorageFaultNotBusy) {
     // Files of the server may not grow beyond 1 MiB: a backup of 2 MiB cannot reach the disk.
     ServerProcess server({.fileSizeLimit = 1 << 20, .logToFile = true, .args = {}});
+    if (!server.Database().empty()) GTEST_SKIP() << "the database is not in the data folder";
     const Player player{server, "127.0.0.12", "6666666666"};
     ASSERT_EQ(player.Result(5, Login("full0001", "abc123")), "");
     const std::string save = std::string(size_t{2} << 20, 'A');  // Base64 of 1.5 MiB
@@ -218,7 +226,8 @@ TEST(ServerAttacks, OperatorCommandsRefuseWhatCannotBeMeant) {
     EXPECT_NE(server.Operator({"credit-order", "--uid", "player1", "--order-id", "O-1", "--gold", "600"}, &out), 0);
     EXPECT_NE(out.find("ten characters"), std::string::npos) << out;
     EXPECT_EQ(server.Operator({"credit-order", "--uid", "0a1b2c3d4e", "--order-id", "O-1", "--gold", "600"}, &out), 0);
-    EXPECT_EQ(out, "order O-1 credited to 0a1b2c3d4e (gold 600, gold-ext 0) in " + (server.DataDir() / "server.db").string() + "\n");
+    EXPECT_EQ(out.rfind("order O-1 credited to 0a1b2c3d4e (gold 600, gold-ext 0) in ", 0), 0u) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << "one line";
     EXPECT_NE(server.Operator({"add-gift-code", "--code", "BAD1", "--type", "item", "--item-id", "987654", "--item-count", "1",
                                "--assets-dir", TH_BIN_DIR "/assets"}, &out), 0);
     EXPECT_NE(out.find("no item 987654"), std::string::npos) << out;

@@ -18,6 +18,7 @@
 #include "server/body_cipher.h"
 #include "server/service.h"
 #include "game/shell/game_app.h"
+#include "tests/support/test_database.h"
 
 extern char** environ;
 
@@ -32,17 +33,18 @@ std::filesystem::path FreshDir() {
     return dir;
 }
 
-// Runs argv with stdout (and stderr, when errToo) into a pipe, or stderr into errFile; returns
-// the pid and the read end.
-int Spawn(const std::vector<std::string>& args, int& readEnd, bool errToo = false, const std::string& errFile = "") {
+}  // namespace
+
+int Spawn(const std::vector<std::string>& args, int& readEnd, bool quiet, bool errToo, const std::string& errFile) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    if (quiet) posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     if (errToo) posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
     if (!errFile.empty()) posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addclose(&fa, fds[0]);
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -58,26 +60,6 @@ int Spawn(const std::vector<std::string>& args, int& readEnd, bool errToo = fals
     return pid;
 }
 
-std::string ReadAll(int fd) {
-    std::string text;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    close(fd);
-    return text;
-}
-
-// Runs a command to its end; its exit status (-1 when it did not exit), its output in out.
-int RunToEnd(const std::vector<std::string>& args, std::string* out) {
-    int fd = -1;
-    const int pid = Spawn(args, fd, true);
-    std::string text = ReadAll(fd);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (out) *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string ReadLine(int fd) {
     std::string line;
     char c;
@@ -85,25 +67,63 @@ std::string ReadLine(int fd) {
     return line;
 }
 
-}  // namespace
-
 std::filesystem::path ServerBinary() { return std::filesystem::path(TH_BIN_DIR) / "tavrinhollow-server"; }
 
 int RunServerCommand(const std::vector<std::string>& args, std::string* out) {
     std::vector<std::string> all{ServerBinary().string()};
     all.insert(all.end(), args.begin(), args.end());
-    return RunToEnd(all, out);
+    int fd = -1;
+    const int pid = Spawn(all, fd, false, true);
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (out) *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ServerProcess::ServerProcess(const std::vector<std::string>& extraArgs) : dataDir_(FreshDir()) {
+    if (ServerTestsOnPostgres()) {
+        ownDatabase_ = std::make_unique<PgDatabase>();
+        database_ = ownDatabase_->Uri();
+    }
+    Start(extraArgs, false);
 }
 
 ServerProcess::ServerProcess(const Options& options) : dataDir_(FreshDir()) {
+    if (ServerTestsOnPostgres()) {
+        ownDatabase_ = std::make_unique<PgDatabase>();
+        database_ = ownDatabase_->Uri();
+    }
     if (options.logToFile) logFile_ = dataDir_.string() + ".log";
+    Start(options.args, false, options.fileSizeLimit);
+}
+
+ServerProcess::ServerProcess(const std::string& database, const std::vector<std::string>& extraArgs, bool quiet)
+    : dataDir_(FreshDir()), database_(database) {
+    Start(extraArgs, quiet);
+}
+
+void ServerProcess::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+void ServerProcess::Start(const std::vector<std::string>& extraArgs, bool quiet, long fileSizeLimit) {
+    int out = -1;
     std::vector<std::string> args{ServerBinary().string(), "--port", "0", "--data-dir", dataDir_.string(),
                                   "--assets-dir", std::string(TH_BIN_DIR) + "/assets"};
-    args.insert(args.end(), options.args.begin(), options.args.end());
-    if (options.fileSizeLimit > 0)
-        args.insert(args.begin(), {"/usr/bin/prlimit", "--fsize=" + std::to_string(options.fileSizeLimit), "--"});
-    int out = -1;
-    pid_ = Spawn(args, out, false, logFile_.string());
+    if (!database_.empty()) args.insert(args.end(), {"--database", database_});
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    if (fileSizeLimit > 0)
+        args.insert(args.begin(), {"/usr/bin/prlimit", "--fsize=" + std::to_string(fileSizeLimit), "--"});
+    pid_ = Spawn(args, out, quiet, false, logFile_.string());
     // "https://127.0.0.1:PORT/..." is the first line.
     std::string line = ReadLine(out);
     close(out);
@@ -119,6 +139,7 @@ ServerProcess::~ServerProcess() {
         waitpid(pid_, &status, 0);
     }
     PointGameNowhere();
+    ownDatabase_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dataDir_, ec);
     if (!logFile_.empty()) std::filesystem::remove(logFile_, ec);
@@ -134,14 +155,15 @@ std::string ServerProcess::Log() const {
 int ServerProcess::Operator(const std::vector<std::string>& args, std::string* out) const {
     std::vector<std::string> all = args;
     all.insert(all.end(), {"--data-dir", dataDir_.string()});
+    if (!database_.empty()) all.insert(all.end(), {"--database", database_});
     return RunServerCommand(all, out);
 }
 
 nlohmann::ordered_json ServerProcess::Ask(const nlohmann::ordered_json& request, const std::string& source,
                                           bool check) const {
     static const server::BodyCipher cipher{std::filesystem::path(TH_BIN_DIR) / "assets"};
-    const size_t colon = address_.find(':');
-    httplib::SSLClient cli(address_.substr(0, colon), std::stoi(address_.substr(colon + 1)));
+    const size_t colon = address_.rfind(':');
+    httplib::SSLClient cli(address_.substr(0, colon), Port());
     cli.set_ca_cert_path(CertFile().c_str());
     cli.enable_server_certificate_verification(check);
     cli.set_interface(source);

@@ -5,7 +5,12 @@
 //   gametest::ServerProcess server;             // started; Address() is "127.0.0.1:PORT"
 //   server.Operator({"add-gift-code", "--code", "A1", "--type", "normal", "--gold", "50"});
 //   server.PointGameAtIt();                     // the next game start talks to it
+//
+// It keeps its data on the engine of the test run (tests/support/test_database.h): SQLite in the
+// data folder, or a fresh PostgreSQL database of its own; or on a given PostgreSQL database,
+// which several servers may share.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,17 +18,21 @@
 
 namespace gametest {
 
+class PgDatabase;
+
 class ServerProcess {
 public:
     struct Options {
         long fileSizeLimit = 0;  // bytes a file of the server may grow to (0: no limit)
         bool logToFile = false;  // its standard error into a file Log() reads, not the test's
-        std::vector<std::string> args;  // more flags for the server
+        std::vector<std::string> args;  // more flags for the serve command
     };
-    // extraArgs go to the serve command (limits, say).
-    explicit ServerProcess(const std::vector<std::string>& extraArgs = {})
-        : ServerProcess(Options{0, false, extraArgs}) {}
+    // On the engine of the test run; extraArgs go to the serve command (limits, say).
+    explicit ServerProcess(const std::vector<std::string>& extraArgs = {});
     explicit ServerProcess(const Options& options);
+    // On the given PostgreSQL database URI ("" for SQLite in its data folder); a quiet one's log
+    // goes nowhere.
+    ServerProcess(const std::string& database, const std::vector<std::string>& extraArgs, bool quiet = false);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -32,9 +41,9 @@ public:
     const std::filesystem::path& DataDir() const { return dataDir_; }
     int Port() const { return std::stoi(address_.substr(address_.rfind(':') + 1)); }
     int Pid() const { return pid_; }
+    std::filesystem::path CertFile() const { return dataDir_ / "cert.pem"; }
     // What the server wrote to its standard error so far (with logToFile).
     std::string Log() const;
-    std::filesystem::path CertFile() const { return dataDir_ / "cert.pem"; }
     // Runs an operator command on this server's data folder; its exit status (standard output
     // and error in out).
     int Operator(const std::vector<std::string>& args, std::string* out = nullptr) const;
@@ -48,12 +57,28 @@ public:
     void PointGameAtIt() const;
     // Puts the test default back (a loopback port where nothing listens).
     static void PointGameNowhere();
+    // The database URI it runs on ("" for SQLite in the data folder).
+    const std::string& Database() const { return database_; }
+    // Stops it at once (SIGKILL), as a crash would.
+    void Kill();
 
 private:
+    void Start(const std::vector<std::string>& extraArgs, bool quiet, long fileSizeLimit = 0);
+
     std::filesystem::path dataDir_, logFile_;
+    std::unique_ptr<PgDatabase> ownDatabase_;
+    std::string database_;
     std::string address_;
     int pid_ = -1;
 };
+
+// Starts args[0] with these arguments and its standard output into a pipe: the pid, and the
+// pipe's read end in readEnd; a quiet one's standard error goes nowhere, errToo puts it into the
+// pipe too, errFile into that file.
+int Spawn(const std::vector<std::string>& args, int& readEnd, bool quiet = false, bool errToo = false,
+          const std::string& errFile = "");
+// One line from fd, without its end.
+std::string ReadLine(int fd);
 
 // The staged binaries of this build.
 std::filesystem::path ServerBinary();
