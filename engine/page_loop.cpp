@@ -1,5 +1,8 @@
 #include "engine/page_loop.h"
 
+#include <chrono>
+#include <thread>
+
 namespace eng {
 
 namespace {
@@ -37,6 +40,19 @@ void RunForPage(App& app, FrontendServer& server, const std::function<bool()>& k
             for (auto& input : server.TakeInputs()) app.QueueInput(std::move(input));
         });
     server.SetInputListener({});
+}
+
+void ServeStoppedPage(App& app, FrontendServer& server, const std::function<bool()>& keepGoing) {
+    while (keepGoing()) {
+        if (server.WantsSnapshot()) {
+            PageMessage snapshot = app.SnapshotMessage();
+            const nlohmann::json stop{{"type", "changes"},
+                                      {"seq", snapshot.seq},
+                                      {"ops", {{{"op", "stopped"}, {"message", app.StopMessage()}}}}};
+            server.SendSnapshot(snapshot.text, /*toEveryPage=*/false, stop.dump());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 }  // namespace eng
