@@ -230,7 +230,7 @@ protected:
         if (game_.Shown("BgButton")) game_.Press("BgButton");
         for (const char* b : {"AdventureButton", "DungeonButton", "TowerButton", "ShopButton", "AhButton",
                               "SmithyButton", "MountButton", "ManualButton", "ChestButton", "LevelGiftButton",
-                              "MoreButton", "ExpeditionButton", "PkButton"}) {
+                              "MoreButton", "ExpeditionButton", "PkButton", "TipButton", "NoticeButton"}) {
             Look("MenuPanel/Buttons/MainButton");
             Look(std::string("MainPanel/") + b);
             Look("MenuPanel/HelpButton");
