@@ -758,6 +758,8 @@ bool HttpServer::Start(std::string* error) {
             SSL_CTX_set_options(s.tls->native_handle(), SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
             // Clients make a new connection per request without resuming: tickets are waste.
             SSL_CTX_set_num_tickets(s.tls->native_handle(), 0);
+            // An idle connection gives its TLS record buffers back until it reads again.
+            SSL_CTX_set_mode(s.tls->native_handle(), SSL_MODE_RELEASE_BUFFERS);
             s.tls->use_certificate_chain_file(s.o.certFile);
             s.tls->use_private_key_file(s.o.keyFile, asio::ssl::context::pem);
         } catch (const std::exception& e) {

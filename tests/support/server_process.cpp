@@ -25,7 +25,8 @@ std::filesystem::path FreshDir() {
     return dir;
 }
 
-// Runs argv with stdout into a pipe; returns the pid and the read end.
+}  // namespace
+
 int Spawn(const std::vector<std::string>& args, int& readEnd) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
@@ -54,8 +55,6 @@ std::string ReadLine(int fd) {
     while (read(fd, &c, 1) == 1 && c != '\n') line += c;
     return line;
 }
-
-}  // namespace
 
 std::filesystem::path ServerBinary() { return std::filesystem::path(TH_BIN_DIR) / "tavrinhollow-server"; }
 

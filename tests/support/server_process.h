@@ -37,6 +37,12 @@ private:
     int pid_ = -1;
 };
 
+// Starts args[0] with these arguments and its standard output into a pipe: the pid, and the
+// pipe's read end in readEnd.
+int Spawn(const std::vector<std::string>& args, int& readEnd);
+// One line from fd, without its end.
+std::string ReadLine(int fd);
+
 // The staged binaries of this build.
 std::filesystem::path ServerBinary();
 
