@@ -521,6 +521,10 @@ void FrontendServer::Route() {
         std::string body;
         if (!ReadFile(options_.webRoot / rel, &body)) return Refuse(res, 404, "Not found");
         res.set_content(body, ContentType(rel));
+        // The page's files do not change while the game runs, and their addresses hold this run's
+        // token: a page loaded again (and each sound played again) takes them from the cache.
+        res.headers.erase("Cache-Control");
+        res.set_header("Cache-Control", "private, max-age=31536000, immutable");
     });
 }
 

@@ -127,6 +127,10 @@ TEST_F(FrontendServerTest, ServesThePageWithTheTokenAndNothingOutsideTheFolder) 
     ASSERT_TRUE(js);
     EXPECT_EQ(js->status, 200);
     EXPECT_EQ(js->get_header_value("Content-Type").rfind("text/javascript", 0), 0u);
+    // The page's files are kept by the browser; the page itself is asked for afresh each time.
+    EXPECT_EQ(js->get_header_value_count("Cache-Control"), 1u);
+    EXPECT_EQ(js->get_header_value("Cache-Control"), "private, max-age=31536000, immutable");
+    EXPECT_EQ(page->get_header_value("Cache-Control"), "no-store");
 
     for (const char* bad : {"/../th_secret.txt", "/%2e%2e/th_secret.txt", "/sprites/../../th_secret.txt",
                             "/.hidden", "/nothing.js"}) {
