@@ -1,6 +1,7 @@
-// The game server under a mixed load from many clients on loopback, against the same server
-// answering every request with a fixed encrypted answer; its memory with 10,000 accounts; and
-// one request's own work on the game's main thread.
+// The game server under a mixed load from 64 clients on loopback (a new TLS connection per
+// request, as the game makes them) and on one kept-alive connection, each against the same
+// server answering every request with a fixed encrypted answer; its memory with 10,000
+// accounts; and one request's own work on the game's main thread.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -11,7 +12,12 @@
 #include <random>
 #include <thread>
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <openssl/ssl.h>
 
 #include "goals.h"
 #include "loaded_game.h"
@@ -25,6 +31,7 @@
 #include "game/shell/game_app.h"
 #include "game/shell/game_controller.h"
 #include "server/body_cipher.h"
+#include "server/endpoint.h"
 #include "server/rules.h"
 #include "server/service.h"
 #include "server/storage.h"
@@ -39,7 +46,8 @@ std::filesystem::path TempDir(const char* prefix) {
     return d;
 }
 
-// The server in this process: the real rules and storage, or the fixed answer.
+// The server in this process, made as the serve command makes it: the real rules and storage,
+// or the fixed answer.
 struct InProcessServer {
     std::filesystem::path dir = TempDir("th-bench-server-");
     server::CertificateFiles cert = server::EnsureCertificate(dir, {"127.0.0.1"});
@@ -47,46 +55,133 @@ struct InProcessServer {
     std::unique_ptr<server::Storage> storage = server::OpenSqliteStorage((dir / "server.db").string());
     server::Rules rules{*storage};
     server::Service service;
-    httplib::SSLServer http{cert.cert.c_str(), cert.key.c_str()};
-    std::thread thread;
+    std::unique_ptr<eng::HttpServer> http;
     int port = 0;
 
     explicit InProcessServer(bool bare) : service(bare ? nullptr : &rules, cipher) {
-        http.Post(server::kEndpointPath,
-                  [this](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& read) {
-                      std::string body, line;
-                      read([&](const char* d, size_t n) {
-                          body.append(d, n);
-                          return true;
-                      });
-                      res.set_content(service.Handle(server::FormField(body, "data"), "127.0.0.1", line), "text/plain");
-                  });
-        port = http.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { http.listen_after_bind(); });
+        eng::HttpServerOptions o = server::EndpointDefaults();
+        o.certFile = cert.cert.string();
+        o.keyFile = cert.key.string();
+        http = server::MakeEndpointServer(o, service, {});
+        if (!http->Start()) std::abort();
+        port = http->Port();
     }
     ~InProcessServer() {
-        http.stop();
-        thread.join();
+        http->Stop();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
+};
+
+// A lean TLS client, as a player's device: its own loopback address, the game's request
+// (a form post), the answer read by its length. The server's certificate is not checked: the
+// client's own work stays small beside the server's.
+class BenchClient {
+public:
+    BenchClient(int port, std::string from) : port_(port), from_(std::move(from)) {}
+    ~BenchClient() { Close(); }
+
+    // One request; on a new connection (closed after) unless keepAlive. False when no 200 came.
+    bool Post(const std::string& form, bool keepAlive) {
+        if (!ssl_ && !Connect()) return false;
+        std::string req = std::string("POST ") + server::kEndpointPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                          std::to_string(form.size()) + (keepAlive ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
+        req += form;
+        bool ok = SSL_write(ssl_, req.data(), static_cast<int>(req.size())) > 0 && ReadAnswer();
+        if (!ok || !keepAlive) Close();
+        return ok;
+    }
+
+private:
+    static SSL_CTX* Context() {
+        static SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+        return ctx;
+    }
+    bool Connect() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        sockaddr_in local{}, to{};
+        local.sin_family = to.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from_.c_str(), &local.sin_addr);
+        to.sin_port = htons(static_cast<uint16_t>(port_));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+            ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+            return Close(), false;
+        ssl_ = SSL_new(Context());
+        SSL_set_fd(ssl_, fd_);
+        if (SSL_connect(ssl_) != 1) return Close(), false;
+        return true;
+    }
+    bool ReadAnswer() {
+        std::string got;
+        char buf[16384];
+        std::size_t headEnd = std::string::npos, length = 0;
+        while (headEnd == std::string::npos || got.size() < headEnd + 4 + length) {
+            const int n = SSL_read(ssl_, buf, sizeof buf);
+            if (n <= 0) return false;
+            got.append(buf, static_cast<size_t>(n));
+            if (headEnd == std::string::npos && (headEnd = got.find("\r\n\r\n")) != std::string::npos) {
+                const std::size_t at = got.find("Content-Length: ");
+                if (at == std::string::npos || at > headEnd) return false;
+                length = std::stoul(got.substr(at + 16));
+            }
+        }
+        return got.rfind("HTTP/1.1 200 ", 0) == 0;
+    }
+    void Close() {
+        if (ssl_) SSL_free(ssl_);
+        if (fd_ >= 0) ::close(fd_);
+        ssl_ = nullptr;
+        fd_ = -1;
+    }
+
+    int port_;
+    std::string from_;
+    int fd_ = -1;
+    SSL* ssl_ = nullptr;
 };
 
 std::string Form(const server::BodyCipher& c, const nlohmann::ordered_json& j) {
     return "data=" + eng::FormEncode(c.Seal(j.dump()));
 }
 
-// A request of the mix: notice, gift code, backup of a full save, bout begin and end.
-nlohmann::ordered_json MixRequest(int i, const std::string& uid, const std::string& save) {
+// The requests of the mix.
+enum class Kind { Notice, Gift, Backup, BoutBegin, BoutEnd, Board, Orders };
+
+// The game's own pattern for a player's ten requests: the notice at loading, board refreshes,
+// order checks, a bout, a gift code; every other player also backs up a full save (a password
+// check on the hash pool).
+Kind MixKind(int i, int client) {
+    static const Kind pattern[] = {Kind::Notice, Kind::Board, Kind::Orders, Kind::BoutBegin, Kind::BoutEnd,
+                                   Kind::Board,  Kind::Gift,  Kind::Orders, Kind::Board,     Kind::Backup};
+    const Kind k = pattern[i % 10];
+    return k == Kind::Backup && client % 2 ? Kind::Notice : k;
+}
+
+nlohmann::ordered_json MixRequest(Kind kind, const std::string& uid, const std::string& save) {
     nlohmann::ordered_json j;
-    switch (i % 5) {
-        case 0: break;
-        case 1: j["cdkey"] = "BENCHCODE"; break;
-        case 2:
+    int code = Code::Notice;
+    switch (kind) {
+        case Kind::Notice: break;
+        case Kind::Orders: code = Code::CheckPay; break;
+        case Kind::Board:
+            code = Code::PkRefresh;
+            j["pkVersion"] = 1;
+            break;
+        case Kind::Gift:
+            code = Code::Cdkey;
+            j["cdkey"] = "BENCHCODE";
+            break;
+        case Kind::Backup:
+            code = Code::Backup;
             j = {{"account", "bench-" + uid}, {"password", "Bench123"}, {"level", 50}, {"vipLevel", 3}, {"gold", 1000},
                  {"goldPay", 100}, {"goldAd", 0}, {"goldExchange", 0}, {"goldAh", 900}, {"db", save}, {"validDb", "QUJD"}};
             break;
-        case 3: {
+        case Kind::BoutBegin: {
+            code = Code::PkBegin;
             j = {{"pkVersion", 1}, {"targetPid", 1}};
             for (const char* f : {"mGold", "mGoldPay", "mGoldAd", "mGoldExchange", "mGoldAh", "mMoney", "mVipLevel",
                                   "mBook", "weaponLevel", "treasureId", "mAhPoint", "mManual", "mHeroCount",
@@ -101,10 +196,12 @@ nlohmann::ordered_json MixRequest(int i, const std::string& uid, const std::stri
                 j[f] = 100;
             break;
         }
-        case 4: j = {{"pkVersion", 1}, {"pid", 2}, {"targetPid", 1}, {"fightResult", "win"}}; break;
+        case Kind::BoutEnd:
+            code = Code::PkEnd;
+            j = {{"pkVersion", 1}, {"pid", 2}, {"targetPid", 1}, {"fightResult", "win"}};
+            break;
     }
-    static const int codes[] = {1, 2, 6, 9, 10};
-    j["code"] = codes[i % 5];
+    j["code"] = code;
     j["uid"] = uid;
     j["platform"] = "linux";
     j["languageCode"] = "en";
@@ -124,25 +221,28 @@ void Prepare(InProcessServer& s, int clients) {
     s.storage->Commit();
 }
 
-constexpr int kClients = 16, kPerClient = 10;
+constexpr int kClients = 64, kPerClient = 10;
 
-// kClients concurrent clients, each sending kPerClient requests of the mix on one connection.
-void RunMix(InProcessServer& s, const std::string& save) {
+// kClients players at once, each from its own address, each sending kPerClient requests of the
+// mix on a new TLS connection apiece (as the game does); each request's seconds into latencies.
+void RunMix(InProcessServer& s, const std::string& save, std::vector<double>* latencies = nullptr) {
+    std::vector<std::vector<double>> times(kClients);
     std::vector<std::thread> threads;
     for (int c = 0; c < kClients; ++c)
         threads.emplace_back([&, c] {
-            httplib::SSLClient cli("127.0.0.1", s.port);
-            cli.set_ca_cert_path(s.cert.cert.c_str());
-            cli.enable_server_certificate_verification(true);
-            cli.set_keep_alive(true);
+            BenchClient client(s.port, "127.0.3." + std::to_string(c + 1));
             const std::string uid = "u" + std::to_string(c);
             for (int i = 0; i < kPerClient; ++i) {
-                auto res = cli.Post(server::kEndpointPath, Form(s.cipher, MixRequest(i, uid, save)),
-                                    "application/x-www-form-urlencoded");
-                if (!res || res->status != 200) std::abort();
+                const std::string form = Form(s.cipher, MixRequest(MixKind(i, c), uid, save));
+                const double t = bench::TimeOnce([&] {
+                    if (!client.Post(form, false)) std::abort();
+                });
+                times[c].push_back(t);
             }
         });
     for (auto& t : threads) t.join();
+    if (latencies)
+        for (const auto& v : times) latencies->insert(latencies->end(), v.begin(), v.end());
 }
 
 const std::string& FullSave() {
@@ -154,20 +254,59 @@ void MixedLoad(benchmark::State& state) {
     const bool bare = state.range(0) == 1;
     InProcessServer s(bare);
     Prepare(s, kClients);
-    for (auto _ : state) RunMix(s, FullSave());
+    std::vector<double> latencies;
+    for (auto _ : state) RunMix(s, FullSave(), &latencies);
     state.SetItemsProcessed(state.iterations() * kClients * kPerClient);
+    state.counters["p99_ms"] = bench::Quantile(latencies, 0.99) * 1000;
     state.SetLabel(bare ? "fixed answer" : "rules and storage");
 }
 BENCHMARK(MixedLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-bench::GoalRegistration serverGoal{{"server mixed load / fixed answer", "x (median of paired rounds)", 2.0, false,
-                                    [](int rounds) {
+// Throughput of the real server against the fixed answer (fixed seconds / real seconds).
+bench::GoalRegistration serverGoal{{"server mixed load, 64 clients: throughput / fixed answer",
+                                    "x (median of paired rounds)", 0.8, true, [](int rounds) {
                                         InProcessServer rules(false), bare(true);
                                         Prepare(rules, kClients);
-                                        return bench::PairedRatio(
-                                            rounds, [&] { RunMix(rules, FullSave()); },
-                                            [&] { RunMix(bare, FullSave()); });
+                                        return 1.0 / bench::PairedRatio(
+                                                         rounds, [&] { RunMix(rules, FullSave()); },
+                                                         [&] { RunMix(bare, FullSave()); });
                                     }}};
+
+bench::GoalRegistration serverP99Goal{{"server mixed load, 64 clients: p99 latency", "ms", 50.0, false,
+                                       [](int rounds) {
+                                           InProcessServer rules(false);
+                                           Prepare(rules, kClients);
+                                           std::vector<double> latencies;
+                                           for (int r = 0; r < rounds; ++r) RunMix(rules, FullSave(), &latencies);
+                                           return bench::Quantile(latencies, 0.99) * 1000;
+                                       }}};
+
+constexpr int kKeptAlive = 200;
+
+// One kept-alive connection (a proxy in front) sending kKeptAlive notice requests in turn.
+void RunKeptAlive(InProcessServer& s) {
+    BenchClient client(s.port, "127.0.3.200");
+    const std::string form = Form(s.cipher, MixRequest(Kind::Notice, "u1", ""));
+    for (int i = 0; i < kKeptAlive; ++i)
+        if (!client.Post(form, true)) std::abort();
+}
+
+bench::GoalRegistration keptAliveGoal{{"server kept-alive notices: throughput / fixed answer",
+                                       "x (median of paired rounds)", 0.8, true, [](int rounds) {
+                                           InProcessServer rules(false), bare(true);
+                                           return 1.0 / bench::PairedRatio(rounds, [&] { RunKeptAlive(rules); },
+                                                                           [&] { RunKeptAlive(bare); });
+                                       }}};
+
+bench::GoalRegistration keptAliveMeanGoal{{"server kept-alive notices: mean request", "ms", 2.0, false,
+                                           [](int rounds) {
+                                               InProcessServer rules(false);
+                                               std::vector<double> v;
+                                               for (int r = 0; r < rounds; ++r)
+                                                   v.push_back(bench::TimeOnce([&] { RunKeptAlive(rules); }) /
+                                                               kKeptAlive * 1000);
+                                               return bench::Median(v);
+                                           }}};
 
 long RssKiB() {
     std::ifstream in("/proc/self/status");

@@ -1,19 +1,10 @@
 #include "engine/frontend_server.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
-#include <httplib.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
@@ -156,197 +147,67 @@ bool ReadFile(const fs::path& p, std::string* out) {
     return true;
 }
 
-void Refuse(httplib::Response& res, int status, const std::string& why) {
-    res.status = status;
-    res.set_content(why + "\n", "text/plain; charset=utf-8");
-}
+const char* kForbidden = "Forbidden: open the address the game printed.";
 
-using Clock = std::chrono::steady_clock;
-
-thread_local bool tlRefuse = false;
-
-// The library's worker pool, counting the connections accepted but not yet taken by a worker.
-class CountingQueue : public httplib::TaskQueue {
-public:
-    CountingQueue(std::size_t workers, std::size_t maxWaiting, std::atomic<std::size_t>& waiting)
-        : pool_(workers), maxWaiting_(maxWaiting), waiting_(waiting) {}
-    void enqueue(std::function<void()> fn) override {
-        if (waiting_.load() >= maxWaiting_) {
-            // Run here, told to close at once: dropping the task would leak its socket.
-            tlRefuse = true;
-            fn();
-            tlRefuse = false;
-            return;
-        }
-        ++waiting_;
-        pool_.enqueue([this, fn = std::move(fn)] {
-            --waiting_;
-            fn();
-        });
-    }
-    void shutdown() override { pool_.shutdown(); }
-
-private:
-    httplib::ThreadPool pool_;
-    std::size_t maxWaiting_;
-    std::atomic<std::size_t>& waiting_;
-};
-
-// Limits on one connection, shared by its reads.
-struct ConnectionLimits {
-    std::chrono::milliseconds requestDeadline, slowAfter, keepAlive, writeTimeout;
-    const std::atomic<std::size_t>* waiting;  // connections waiting for a worker
-};
-
-// A socket stream whose reads give up when the request has not fully arrived by its deadline,
-// or has taken longer than `slowAfter` while another connection waits for a worker.
-class DeadlineStream : public httplib::Stream {
-public:
-    DeadlineStream(int sock, const ConnectionLimits& limits) : sock_(sock), limits_(limits) {}
-
-    // Waits for the next request (the first, or the next on a kept-alive connection); false to
-    // close the connection: it stayed idle too long, or idle beyond slowAfter while another
-    // connection waits for its worker.
-    bool AwaitRequest() {
-        const auto idleSince = Clock::now();
-        const auto until = idleSince + limits_.keepAlive;
-        while (off_ == len_) {
-            const auto now = Clock::now();
-            if (now >= until) return false;
-            if (now - idleSince > limits_.slowAfter && limits_.waiting->load() > 0) return false;
-            const int r = Poll(POLLIN, std::min<Clock::duration>(until - now, kSlice));
-            if (r < 0) return false;
-            if (r > 0) break;
-        }
-        requestStart_ = Clock::now();
+// The byte range a "Range: bytes=..." header asks of a file of `size` bytes: false when there
+// is none the answer can honour as one range (the whole file is sent then); first > last when
+// the range lies past the end.
+bool ByteRange(const std::string& header, std::size_t size, std::size_t& first, std::size_t& last) {
+    const std::string unit = "bytes=";
+    if (size == 0 || header.rfind(unit, 0) != 0 || header.find(',') != std::string::npos) return false;
+    const std::string spec = header.substr(unit.size());
+    const std::size_t dash = spec.find('-');
+    if (dash == std::string::npos) return false;
+    auto number = [](const std::string& t, std::size_t& out) {
+        if (t.empty() || t.size() > 18 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+        out = std::stoull(t);
+        return true;
+    };
+    const std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+    std::size_t n = 0;
+    if (a.empty()) {  // the last n bytes
+        if (!number(b, n) || n == 0) return false;
+        first = size - std::min(n, size);
+        last = size - 1;
         return true;
     }
+    if (!number(a, first)) return false;
+    last = size - 1;
+    if (!b.empty()) {
+        if (!number(b, n) || n < first) return false;
+        last = std::min(n, size - 1);
+    }
+    if (first >= size) last = first - 1;
+    return true;
+}
 
-    bool is_readable() const override { return off_ < len_ || Poll(POLLIN, Clock::duration::zero()) > 0; }
-    bool is_writable() const override { return Poll(POLLOUT, limits_.writeTimeout) > 0 && Alive(); }
-
-    ssize_t read(char* ptr, size_t size) override {
-        if (off_ == len_) {
-            if (!WaitForBytes()) return -1;
-            ssize_t n;
-            do {
-                n = ::recv(sock_, buf_, sizeof buf_, 0);
-            } while (n < 0 && errno == EINTR);
-            if (n <= 0) return n;
-            off_ = 0;
-            len_ = static_cast<std::size_t>(n);
+// The static-file answer: a file of the web folder by its request path (one byte range of it
+// when asked: the browser finds a clip's length that way), or 404.
+HttpResponse StaticFile(const fs::path& webRoot, const std::string& path, const std::string& range) {
+    fs::path rel;
+    std::string body;
+    if (!SafeRelative(path, &rel) || !ReadFile(webRoot / rel, &body)) return HttpResponse::Text(404, "Not found\n");
+    HttpResponse r;
+    r.contentType = ContentType(rel);
+    r.headers.emplace_back("Accept-Ranges", "bytes");
+    // The page's files do not change while the game runs, and their addresses hold this run's
+    // token: a page loaded again (and each sound played again) takes them from the cache.
+    r.headers.emplace_back("Cache-Control", "private, max-age=31536000, immutable");
+    std::size_t first = 0, last = 0;
+    if (!range.empty() && ByteRange(range, body.size(), first, last)) {
+        if (first > last) {
+            r = HttpResponse::Text(416, "Range not satisfiable\n");
+            r.headers.emplace_back("Content-Range", "bytes */" + std::to_string(body.size()));
+            return r;
         }
-        const std::size_t take = std::min(size, len_ - off_);
-        std::memcpy(ptr, buf_ + off_, take);
-        off_ += take;
-        return static_cast<ssize_t>(take);
+        r.status = 206;
+        r.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                                    std::to_string(body.size()));
+        body = body.substr(first, last - first + 1);
     }
-
-    ssize_t write(const char* ptr, size_t size) override {
-        if (!is_writable()) return -1;
-        ssize_t n;
-        do {
-            n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-        } while (n < 0 && errno == EINTR);
-        return n;
-    }
-
-    void get_remote_ip_and_port(std::string& ip, int& port) const override { Address(::getpeername, ip, port); }
-    void get_local_ip_and_port(std::string& ip, int& port) const override { Address(::getsockname, ip, port); }
-    socket_t socket() const override { return sock_; }
-
-private:
-    static constexpr Clock::duration kSlice = std::chrono::milliseconds(50);
-
-    // Waits in short slices, so that a slow request notices others waiting for its worker.
-    bool WaitForBytes() const {
-        const auto deadline = requestStart_ + limits_.requestDeadline;
-        for (;;) {
-            const auto now = Clock::now();
-            if (now >= deadline) return false;
-            if (now - requestStart_ > limits_.slowAfter && limits_.waiting->load() > 0) return false;
-            const int r = Poll(POLLIN, std::min<Clock::duration>(deadline - now, kSlice));
-            if (r != 0) return r > 0;
-        }
-    }
-    int Poll(short events, Clock::duration wait) const {
-        pollfd p{sock_, events, 0};
-        const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count());
-        int r;
-        do {
-            r = ::poll(&p, 1, ms);
-        } while (r < 0 && errno == EINTR);
-        if (r > 0 && (p.revents & (POLLERR | POLLNVAL))) return -1;
-        return r;
-    }
-    // False once the peer has closed its side (what a page that went away looks like).
-    bool Alive() const {
-        if (off_ < len_ || Poll(POLLIN, Clock::duration::zero()) <= 0) return true;
-        char c;
-        return ::recv(sock_, &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
-    }
-    template <class F>
-    void Address(F get, std::string& ip, int& port) const {
-        sockaddr_storage addr{};
-        socklen_t len = sizeof addr;
-        ip.clear();
-        port = 0;
-        if (get(sock_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return;
-        char host[INET6_ADDRSTRLEN] = {};
-        if (addr.ss_family == AF_INET) {
-            auto* a = reinterpret_cast<sockaddr_in*>(&addr);
-            ::inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
-            port = ntohs(a->sin_port);
-        } else if (addr.ss_family == AF_INET6) {
-            auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
-            ::inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
-            port = ntohs(a->sin6_port);
-        }
-        ip = host;
-    }
-
-    int sock_;
-    ConnectionLimits limits_;
-    Clock::time_point requestStart_ = Clock::now();
-    char buf_[4096];
-    std::size_t off_ = 0, len_ = 0;
-};
-
-// The library bounds each read, not a whole request: this server serves each connection through
-// a DeadlineStream, so slow clients cannot hold the workers that others wait for.
-class GuardedServer : public httplib::Server {
-public:
-    explicit GuardedServer(const FrontendServerOptions& o)
-        // An idle kept-alive connection holds its worker for at most a second (stopping waits
-        // for it), and none at all while another connection waits.
-        : limits_{o.requestDeadline, o.slowAfter, std::chrono::seconds(1), std::chrono::seconds(5), &waiting_} {
-        const std::size_t workers = o.maxPages + 8;
-        const std::size_t maxWaiting = o.maxWaitingConnections;
-        new_task_queue = [this, workers, maxWaiting] { return new CountingQueue(workers, maxWaiting, waiting_); };
-    }
-
-private:
-    static constexpr int kRequestsPerConnection = 5;
-
-    bool process_and_close_socket(socket_t sock) override {
-        bool ok = false;
-        if (!tlRefuse) {
-            DeadlineStream stream(sock, limits_);
-            for (int left = kRequestsPerConnection; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
-                if (!stream.AwaitRequest()) break;
-                bool closed = false;
-                ok = process_request(stream, left == 1, closed, nullptr);
-                if (!ok || closed) break;
-            }
-        }
-        ::shutdown(sock, SHUT_RDWR);
-        ::close(sock);
-        return ok;
-    }
-
-    std::atomic<std::size_t> waiting_{0};
-    ConnectionLimits limits_;
-};
+    r.body = std::move(body);
+    return r;
+}
 
 }  // namespace
 
@@ -360,9 +221,18 @@ std::string FrontendServer::Address() const {
     return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + options_.token;
 }
 
-bool FrontendServer::Authorised(const std::string& host, const std::string& token) const {
-    // The Host check keeps pages of other sites (through a name that resolves to loopback) out.
-    if (host != "127.0.0.1:" + std::to_string(port_)) return false;
+std::vector<std::string> FrontendServer::Listening() const { return http_ ? http_->Bound() : std::vector<std::string>{}; }
+
+bool FrontendServer::HostAllowed(std::string_view host) const {
+    // The Host check keeps pages of other sites (through a name that resolves to loopback) out:
+    // only the loopback names themselves, with this port.
+    const std::string port = ":" + std::to_string(port_);
+    for (const char* name : {"127.0.0.1", "localhost", "[::1]"})
+        if (host == name + port) return true;
+    return false;
+}
+
+bool FrontendServer::TokenAllowed(std::string_view token) const {
     const std::string& want = options_.token;
     return token.size() == want.size() && CRYPTO_memcmp(token.data(), want.data(), want.size()) == 0;
 }
@@ -386,146 +256,117 @@ void FrontendServer::ScanMedia() {
 
 bool FrontendServer::Start(std::string* error) {
     ScanMedia();
-    // Each open page holds one worker for its event stream; there is room for the requests.
-    http_ = std::make_unique<GuardedServer>(options_);
-    http_->set_payload_max_length(64 * 1024);
-    // Address reuse only: sharing the port with another listener (the library's default) would
-    // let a second run take half of this run's connections.
-    http_->set_socket_options([](int sock) {
-        int yes = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
-    Route();
-
-    const char* host = "127.0.0.1";
-    if (options_.port == 0) {
-        port_ = http_->bind_to_any_port(host);
-        if (port_ <= 0) {
-            if (error) *error = "cannot bind a port on 127.0.0.1";
-            return false;
-        }
-    } else {
-        if (!http_->bind_to_port(host, options_.port)) {
-            if (error) *error = "cannot bind 127.0.0.1:" + std::to_string(options_.port) + " (is it in use?)";
-            return false;
-        }
-        port_ = options_.port;
+    HttpServerOptions o;
+    o.addresses = {"127.0.0.1"};
+    o.optionalAddresses = {"::1"};
+    o.port = options_.port;
+    o.limits.requestDeadline = options_.requestDeadline;
+    o.limits.idleTimeout = std::chrono::seconds(15);
+    o.limits.maxConnections = options_.maxConnections;
+    o.limits.maxPerSource = 0;  // every page is on this machine
+    o.limits.maxHeaders = options_.maxHeaders;
+    o.limits.maxHeaderBytes = options_.maxHeaderBytes;
+    o.limits.maxBodyBytes = 64 * 1024;
+    o.ioThreads = 2;
+    o.defaultHeaders = {{"X-Content-Type-Options", "nosniff"},
+                        {"Referrer-Policy", "no-referrer"},
+                        {"Cache-Control", "no-store"}};
+    // The token with the request line, the Host with its field: a request that fails either
+    // is refused before anything more of it is read.
+    o.screen.requestLine = [this](std::string_view, std::string_view target, std::string& text) {
+        const std::size_t q = target.find('?');
+        const std::string token = q == std::string_view::npos ? "" : FormValue(target.substr(q + 1), "token");
+        if (TokenAllowed(token)) return 0;
+        text = kForbidden;
+        return 403;
+    };
+    o.screen.field = [this](std::string_view name, std::string_view value, std::string& text) {
+        if (name.size() != 4 || (name[0] | 0x20) != 'h' || (name[1] | 0x20) != 'o' || (name[2] | 0x20) != 's' ||
+            (name[3] | 0x20) != 't' || HostAllowed(value))
+            return 0;
+        text = kForbidden;
+        return 403;
+    };
+    o.screen.headers = [](const HttpRequest& request, std::string& text) {
+        if (request.HeaderCount("Host") == 1) return 0;
+        text = kForbidden;
+        return 403;
+    };
+    o.log = [](const std::string& line) { Log("page server: " + line); };
+    http_ = std::make_unique<HttpServer>(std::move(o), [this](HttpRequest& request) { return Answer(request); });
+    std::string why;
+    if (!http_->Start(&why)) {
+        http_.reset();
+        if (error) *error = why;
+        return false;
     }
-    thread_ = std::thread([this] { http_->listen_after_bind(); });
-    // A stop that came before the accept loop began would be lost: wait until it runs.
-    for (int i = 0; i < 5000 && !http_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    port_ = http_->Port();
     return true;
 }
 
-void FrontendServer::Route() {
-    auto& svr = *http_;
-    svr.set_default_headers({{"X-Content-Type-Options", "nosniff"},
-                             {"Referrer-Policy", "no-referrer"},
-                             {"Cache-Control", "no-store"}});
-
-    svr.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        // The header's own bytes, all of them: a copy through a C string would end at a NUL.
-        auto hosts = req.headers.equal_range("Host");
-        const bool oneHost = hosts.first != hosts.second && std::next(hosts.first) == hosts.second;
-        if (!oneHost || !Authorised(hosts.first->second, req.get_param_value("token"))) {
-            Refuse(res, 403, "Forbidden: open the address the game printed.");
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-
-    auto serveIndex = [this](const httplib::Request&, httplib::Response& res) {
+HttpResponse FrontendServer::Answer(HttpRequest& req) {
+    const bool get = req.method == "GET";
+    if (get && (req.path == "/" || req.path == "/index.html")) {
         std::string html;
-        if (!ReadFile(options_.webRoot / "index.html", &html)) return Refuse(res, 404, "Not found");
+        if (!ReadFile(options_.webRoot / "index.html", &html)) return HttpResponse::Text(404, "Not found\n");
         // The page's own files are fetched with the token too; the token is plain hex.
         const std::string mark = "__TOKEN__";
         for (std::size_t at = html.find(mark); at != std::string::npos; at = html.find(mark, at)) {
             html.replace(at, mark.size(), options_.token);
             at += options_.token.size();
         }
-        res.set_content(html, "text/html; charset=utf-8");
-    };
-    svr.Get("/", serveIndex);
-    svr.Get("/index.html", serveIndex);
-
-    svr.Get("/media", [this](const httplib::Request&, httplib::Response& res) {
-        res.set_content(mediaJson_, "application/json");
-    });
-
-    svr.Post("/input", [this](const httplib::Request& req, httplib::Response& res) {
+        HttpResponse r;
+        r.contentType = "text/html; charset=utf-8";
+        r.body = std::move(html);
+        return r;
+    }
+    if (get && req.path == "/media") {
+        HttpResponse r;
+        r.contentType = "application/json";
+        r.body = mediaJson_;
+        return r;
+    }
+    if (req.method == "POST" && req.path == "/input") {
         nlohmann::json msg = nlohmann::json::parse(req.body, nullptr, false);
-        if (msg.is_discarded()) return Refuse(res, 400, "Bad input: not JSON");
+        if (msg.is_discarded()) return HttpResponse::Text(400, "Bad input: not JSON\n");
         const std::string why = CheckInputMessage(msg);
-        if (!why.empty()) return Refuse(res, 400, "Bad input: " + why);
+        if (!why.empty()) return HttpResponse::Text(400, "Bad input: " + why + "\n");
         std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_) return Refuse(res, 503, "The game is stopping");
-        if (inputs_.size() >= options_.maxQueuedInputs) return Refuse(res, 503, "Busy, try again");
+        if (stopping_) return HttpResponse::Text(503, "The game is stopping\n");
+        if (inputs_.size() >= options_.maxQueuedInputs) return HttpResponse::Text(503, "Busy, try again\n");
         inputs_.push_back(std::move(msg));
         if (inputListener_) inputListener_();
-        res.status = 204;
-    });
+        return HttpResponse::Text(204, "");
+    }
+    if (get && req.path == "/events") return OpenEvents();
+    if (get && req.path.size() > 1) return StaticFile(options_.webRoot, req.path.substr(1), req.Header("Range"));
+    return HttpResponse::Text(404, "Not found\n");
+}
 
-    svr.Get("/events", [this](const httplib::Request&, httplib::Response& res) {
-        auto page = std::make_shared<Page>();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (stopping_) return Refuse(res, 503, "The game is stopping");
-            std::size_t open = std::count_if(pages_.begin(), pages_.end(),
-                                             [](const auto& p) { return !p->closed; });
-            if (open >= options_.maxPages) return Refuse(res, 503, "Too many pages open");
-            pages_.push_back(page);
+HttpResponse FrontendServer::OpenEvents() {
+    auto page = std::make_shared<Page>();
+    page->stream = std::make_shared<HttpStream>("text/event-stream");
+    page->stream->SetPing(": ping\n\n", options_.keepAlive);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) return HttpResponse::Text(503, "The game is stopping\n");
+        const std::size_t open = std::count_if(pages_.begin(), pages_.end(), [](const auto& p) { return !p->closed; });
+        if (open >= options_.maxPages) return HttpResponse::Text(503, "Too many pages open\n");
+        pages_.push_back(page);
+    }
+    std::weak_ptr<Page> weak = page;
+    page->stream->OnEnd([this, weak](bool) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (auto p = weak.lock()) {
+            p->closed = true;
+            pages_.erase(std::remove(pages_.begin(), pages_.end(), p), pages_.end());
         }
-        res.set_header("X-Accel-Buffering", "no");
-        res.set_chunked_content_provider(
-            "text/event-stream",
-            [this, page](std::size_t, httplib::DataSink& sink) {
-                std::unique_lock<std::mutex> lock(mutex_);
-                const bool woke = wake_.wait_for(lock, options_.keepAlive, [&] {
-                    return !page->out.empty() || stopping_;
-                });
-                if (!woke) {
-                    lock.unlock();
-                    static const char ping[] = ": ping\n\n";
-                    return sink.write(ping, sizeof ping - 1);
-                }
-                std::string chunk;
-                while (!page->out.empty()) {
-                    chunk += "data: ";
-                    chunk += page->out.front();
-                    chunk += "\n\n";
-                    page->out.pop_front();
-                }
-                const bool last = stopping_;
-                lock.unlock();
-                bool ok = chunk.empty() || sink.write(chunk.data(), chunk.size());
-                if (last || !ok) {
-                    if (ok) sink.done();
-                    std::lock_guard<std::mutex> relock(mutex_);
-                    page->closed = true;
-                    drained_.notify_all();
-                }
-                return ok;
-            },
-            [this, page](bool) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                page->closed = true;
-                page->out.clear();
-                pages_.erase(std::remove(pages_.begin(), pages_.end(), page), pages_.end());
-                drained_.notify_all();
-            });
+        drained_.notify_all();
     });
-
-    svr.Get(R"(/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
-        fs::path rel;
-        if (!SafeRelative(req.matches[1].str(), &rel)) return Refuse(res, 404, "Not found");
-        std::string body;
-        if (!ReadFile(options_.webRoot / rel, &body)) return Refuse(res, 404, "Not found");
-        res.set_content(body, ContentType(rel));
-        // The page's files do not change while the game runs, and their addresses hold this run's
-        // token: a page loaded again (and each sound played again) takes them from the cache.
-        res.headers.erase("Cache-Control");
-        res.set_header("Cache-Control", "private, max-age=31536000, immutable");
-    });
+    HttpResponse r;
+    r.headers.emplace_back("X-Accel-Buffering", "no");
+    r.stream = page->stream;
+    return r;
 }
 
 std::vector<nlohmann::json> FrontendServer::TakeInputs() {
@@ -546,8 +387,13 @@ bool FrontendServer::WantsSnapshot() {
     return std::any_of(pages_.begin(), pages_.end(), [](const auto& p) { return !p->live && !p->closed; });
 }
 
-void FrontendServer::Enqueue(const std::shared_ptr<Page>& page, const std::string& message) {
-    page->out.push_back(message);
+void FrontendServer::Enqueue(const std::shared_ptr<Page>& page, const std::string& message, bool fresh) {
+    std::string event;
+    event.reserve(message.size() + 8);
+    event += "data: ";
+    event += message;
+    event += "\n\n";
+    page->stream->Send(std::move(event), fresh);
     bytesQueued_ += message.size();
 }
 
@@ -556,33 +402,28 @@ void FrontendServer::SendSnapshot(const std::string& message, bool toEveryPage, 
     for (auto& p : pages_) {
         if (p->closed || (p->live && !toEveryPage)) continue;
         // A page that gets a fresh scene drops whatever older changes it had not yet received.
-        p->out.clear();
-        Enqueue(p, message);
+        Enqueue(p, message, true);
         if (!follow.empty()) Enqueue(p, follow);
         p->live = true;
     }
-    wake_.notify_all();
 }
 
 void FrontendServer::SendChanges(const std::string& message) {
     std::lock_guard<std::mutex> lock(mutex_);
-    bool any = false;
     for (auto& p : pages_) {
-        if (p->closed || !p->live) continue;
-        Enqueue(p, message);
-        any = true;
+        if (!p->closed && p->live) Enqueue(p, message);
     }
-    if (any) wake_.notify_all();
 }
 
 void FrontendServer::SendFinalAndStop(const std::string& message, std::chrono::milliseconds timeout) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
         for (auto& p : pages_) {
-            if (!p->closed) Enqueue(p, message);
+            if (p->closed) continue;
+            Enqueue(p, message);
+            p->stream->Finish();
         }
         stopping_ = true;
-        wake_.notify_all();
         drained_.wait_for(lock, timeout, [&] {
             return std::all_of(pages_.begin(), pages_.end(), [](const auto& p) { return p->closed; });
         });
@@ -594,10 +435,11 @@ void FrontendServer::Stop() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
-        wake_.notify_all();
     }
-    if (http_) http_->stop();
-    if (thread_.joinable()) thread_.join();
+    // Not under the lock: a stream that ends tells its page under it.
+    if (http_) http_->Stop();
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& p : pages_) p->closed = true;
 }
 
 std::size_t FrontendServer::BytesQueued() {

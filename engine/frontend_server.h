@@ -1,6 +1,6 @@
 // Serves the web front end on loopback and carries messages between the page and the game.
 //
-// The HTTP side runs on its own threads and never touches the scene: it only fills the input
+// The HTTP side (engine/http_server.h) runs on its own threads and never touches the scene: it only fills the input
 // queue and drains the outgoing queues. The game's main thread takes the inputs at the start of
 // a frame and hands over the messages it built (snapshots, changes) as finished JSON text.
 #pragma once
@@ -14,16 +14,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-namespace httplib {
-class Server;
-}
+#include "engine/http_server.h"
+
 
 namespace eng {
 
@@ -58,12 +56,12 @@ struct FrontendServerOptions {
     std::size_t maxQueuedInputs = 4096; // beyond this the page is told to retry (503)
     std::size_t maxPages = 8;           // open event streams at once
     std::chrono::seconds keepAlive{15}; // comment line on an idle stream, so dead pages are noticed
-    // A slow client must not hold the workers: a request (headers and body) that is not in by
-    // the deadline is cut, and while a connection waits for a worker, the oldest request that
-    // has taken longer than slowAfter is cut to free one.
+    // A slow client costs a timer, not a thread: a request (line, headers and body) that is not
+    // in by the deadline is cut; its header block is bounded (431 beyond, the connection closed).
     std::chrono::milliseconds requestDeadline{5000};
-    std::chrono::milliseconds slowAfter{250};
-    std::size_t maxWaitingConnections = 64;  // beyond this a new connection is closed at once
+    std::size_t maxHeaders = 64;
+    std::size_t maxHeaderBytes = 16 * 1024;
+    std::size_t maxConnections = 1024;
 };
 
 class FrontendServer {
@@ -73,11 +71,13 @@ public:
     FrontendServer(const FrontendServer&) = delete;
     FrontendServer& operator=(const FrontendServer&) = delete;
 
-    // Binds 127.0.0.1 and starts serving. False (with the reason) when the port cannot be had.
+    // Binds 127.0.0.1 (and ::1 where the machine has it) and starts serving. False (with the
+    // reason) when the port cannot be had.
     bool Start(std::string* error = nullptr);
     int Port() const { return port_; }
     const std::string& Token() const { return options_.token; }
     std::string Address() const;  // the page's address, token included
+    std::vector<std::string> Listening() const;  // the addresses bound
 
     // ---- main thread only
 
@@ -104,23 +104,23 @@ public:
 
 private:
     struct Page {
-        std::deque<std::string> out;
+        std::shared_ptr<HttpStream> stream;
         bool live = false;    // has had its snapshot
         bool closed = false;  // the connection ended
     };
 
-    void Route();
-    bool Authorised(const std::string& host, const std::string& token) const;
+    HttpResponse Answer(HttpRequest& request);
+    HttpResponse OpenEvents();
+    bool HostAllowed(std::string_view host) const;
+    bool TokenAllowed(std::string_view token) const;
     void ScanMedia();
-    void Enqueue(const std::shared_ptr<Page>& page, const std::string& message);
+    void Enqueue(const std::shared_ptr<Page>& page, const std::string& message, bool fresh = false);
 
     FrontendServerOptions options_;
     int port_ = 0;
-    std::unique_ptr<httplib::Server> http_;
-    std::thread thread_;
+    std::unique_ptr<HttpServer> http_;
 
     std::mutex mutex_;
-    std::condition_variable wake_;  // pages waiting for something to send
     std::condition_variable drained_;
     std::vector<std::shared_ptr<Page>> pages_;
     std::deque<nlohmann::json> inputs_;

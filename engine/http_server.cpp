@@ -5,6 +5,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -361,7 +362,15 @@ struct HttpServer::Impl {
     }
     std::string Head(int status, const std::vector<std::pair<std::string, std::string>>& headers) const {
         std::string out = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
-        for (const auto& [k, v] : o.defaultHeaders) out += k + ": " + v + "\r\n";
+        // A default the answer sets itself is the answer's.
+        const auto own = [&](const std::string& name) {
+            return std::any_of(headers.begin(), headers.end(), [&](const auto& h) {
+                return std::equal(h.first.begin(), h.first.end(), name.begin(), name.end(),
+                                  [](char a, char b) { return (a | 0x20) == (b | 0x20); });
+            });
+        };
+        for (const auto& [k, v] : o.defaultHeaders)
+            if (!own(k)) out += k + ": " + v + "\r\n";
         for (const auto& [k, v] : headers) out += k + ": " + v + "\r\n";
         return out;
     }
@@ -758,6 +767,8 @@ bool HttpServer::Start(std::string* error) {
             SSL_CTX_set_options(s.tls->native_handle(), SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
             // Clients make a new connection per request without resuming: tickets are waste.
             SSL_CTX_set_num_tickets(s.tls->native_handle(), 0);
+            // An idle connection gives its TLS record buffers back until it reads again.
+            SSL_CTX_set_mode(s.tls->native_handle(), SSL_MODE_RELEASE_BUFFERS);
             s.tls->use_certificate_chain_file(s.o.certFile);
             s.tls->use_private_key_file(s.o.keyFile, asio::ssl::context::pem);
         } catch (const std::exception& e) {

@@ -7,19 +7,17 @@
 //   tavrinhollow-server list-board --data-dir DIR
 #include <pthread.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <regex>
-#include <thread>
 
 #include <CLI/CLI.hpp>
 
 #include "engine/folders.h"
-#include "engine/http_server.h"
 #include "server/body_cipher.h"
+#include "server/endpoint.h"
 #include "server/rules.h"
 #include "server/service.h"
 #include "server/storage.h"
@@ -43,16 +41,12 @@ std::unique_ptr<server::Storage> OpenStorage(const std::filesystem::path& dir) {
 
 // How the server listens and what it takes (flags of the serve command).
 struct ServeOptions {
+    eng::HttpServerOptions http = server::EndpointDefaults();
     std::string listen = "127.0.0.1";
-    int port = 8443;
-    eng::HttpLimits limits;
-    double requestDeadline = 10, idleTimeout = 15;  // seconds, copied into limits
-    int ioThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
-    int workers = std::max(2, static_cast<int>(std::thread::hardware_concurrency()));
-    std::size_t maxQueued = 1024;
+    double requestDeadline = 10, idleTimeout = 15;  // seconds, copied into http.limits
 };
 
-int Serve(const ServeOptions& so, const std::filesystem::path& dataDir, const std::filesystem::path& assetsDir,
+int Serve(ServeOptions so, const std::filesystem::path& dataDir, const std::filesystem::path& assetsDir,
           const std::vector<std::string>& names, bool fixedReply) {
     server::BodyCipher cipher(assetsDir);
     auto storage = OpenStorage(dataDir);
@@ -60,42 +54,16 @@ int Serve(const ServeOptions& so, const std::filesystem::path& dataDir, const st
     server::Service service(fixedReply ? nullptr : &rules, cipher);
     server::CertificateFiles cert = server::EnsureCertificate(dataDir, names);
 
-    eng::HttpServerOptions o;
+    eng::HttpServerOptions& o = so.http;
     o.addresses = {so.listen};
-    o.port = so.port;
-    o.limits = so.limits;
     o.limits.requestDeadline = std::chrono::milliseconds(static_cast<long>(so.requestDeadline * 1000));
     o.limits.idleTimeout = std::chrono::milliseconds(static_cast<long>(so.idleTimeout * 1000));
     o.certFile = cert.cert.string();
     o.keyFile = cert.key.string();
-    o.ioThreads = so.ioThreads;
-    o.workers = so.workers;
-    o.maxQueued = so.maxQueued;
     std::mutex logMutex;
-    o.log = [&](const std::string& text) {
-        std::lock_guard<std::mutex> lock(logMutex);
-        std::cerr << text << std::endl;
-    };
-    // Anything but the game's one request is refused before its body is read.
-    o.screen.requestLine = [](std::string_view method, std::string_view target, std::string& text) {
-        if (target.substr(0, target.find('?')) != server::kEndpointPath) {
-            text = "Not found";
-            return 404;
-        }
-        if (method != "POST") {
-            text = "Only POST";
-            return 405;
-        }
-        return 0;
-    };
-    eng::HttpServer http(o, [&](eng::HttpRequest& req) {
-        std::string line;
-        eng::HttpResponse res;
-        res.contentType = "text/plain";
-        res.body = service.Handle(server::FormField(req.body, "data"), req.source, line);
+    auto http = server::MakeEndpointServer(o, service, [&](const std::string& line) {
         std::lock_guard<std::mutex> lock(logMutex);
         std::cerr << line << std::endl;
-        return res;
     });
 
     // SIGINT and SIGTERM are taken by this thread alone (the server's threads inherit the mask).
@@ -105,18 +73,18 @@ int Serve(const ServeOptions& so, const std::filesystem::path& dataDir, const st
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::string error;
-    if (!http.Start(&error)) {
-        std::cerr << "cannot listen on " << so.listen << ":" << so.port << ": " << error << "\n";
+    if (!http->Start(&error)) {
+        std::cerr << "cannot listen on " << so.listen << ":" << o.port << ": " << error << "\n";
         return 2;
     }
     const std::string host = so.listen.find(':') != std::string::npos ? "[" + so.listen + "]" : so.listen;
     // The first line is the address, for whoever started the server.
-    std::cout << "https://" << host << ":" << http.Port() << server::kEndpointPath << std::endl;
+    std::cout << "https://" << host << ":" << http->Port() << server::kEndpointPath << std::endl;
     std::cerr << (cert.created ? "created a self-signed certificate: " : "certificate: ") << cert.cert.string()
               << " (trust it in the game with serverCaFile or TH_SERVER_CA)" << std::endl;
     int signal = 0;
     sigwait(&stopSignals, &signal);
-    http.Stop();
+    http->Stop();
     return 0;
 }
 
@@ -130,27 +98,27 @@ int main(int argc, char** argv) {
     std::string assetsDir = (eng::Folders::BinaryDir() / "assets").string();
     std::vector<std::string> names{"localhost", "127.0.0.1"};
     bool fixedReply = false;
-    app.add_option("--port", serve.port, "Port to listen on (0 picks a free one and prints it)")->check(CLI::Range(0, 65535));
+    app.add_option("--port", serve.http.port, "Port to listen on (0 picks a free one and prints it)")->check(CLI::Range(0, 65535));
     app.add_option("--listen", serve.listen, "Address to listen on (127.0.0.1; :: or 0.0.0.0 for every address)");
     app.add_option("--request-deadline", serve.requestDeadline,
                    "Seconds for a whole request: TLS handshake, request line, headers and body")
         ->check(CLI::PositiveNumber);
     app.add_option("--idle-timeout", serve.idleTimeout, "Seconds a kept-alive connection may wait for its next request")
         ->check(CLI::PositiveNumber);
-    app.add_option("--max-connections", serve.limits.maxConnections, "Connections open at once, in all")
+    app.add_option("--max-connections", serve.http.limits.maxConnections, "Connections open at once, in all")
         ->check(CLI::PositiveNumber);
-    app.add_option("--max-per-source", serve.limits.maxPerSource, "Connections open at once from one address (0: no limit)");
-    app.add_option("--max-headers", serve.limits.maxHeaders, "Header fields of a request (beyond: 431)")
+    app.add_option("--max-per-source", serve.http.limits.maxPerSource, "Connections open at once from one address (0: no limit)");
+    app.add_option("--max-headers", serve.http.limits.maxHeaders, "Header fields of a request (beyond: 431)")
         ->check(CLI::PositiveNumber);
-    app.add_option("--max-header-bytes", serve.limits.maxHeaderBytes, "Bytes of a request line and its headers (beyond: 431)")
+    app.add_option("--max-header-bytes", serve.http.limits.maxHeaderBytes, "Bytes of a request line and its headers (beyond: 431)")
         ->check(CLI::Range(1024, 1 << 20));
-    app.add_option("--max-body-bytes", serve.limits.maxBodyBytes, "Bytes of a request body (beyond: 413)")
+    app.add_option("--max-body-bytes", serve.http.limits.maxBodyBytes, "Bytes of a request body (beyond: 413)")
         ->check(CLI::PositiveNumber);
-    app.add_option("--backlog", serve.limits.backlog, "Connections the system queues before they are accepted")
+    app.add_option("--backlog", serve.http.limits.backlog, "Connections the system queues before they are accepted")
         ->check(CLI::Range(1, 65535));
-    app.add_option("--io-threads", serve.ioThreads, "Threads that run the connections")->check(CLI::Range(1, 64));
-    app.add_option("--workers", serve.workers, "Threads that answer requests")->check(CLI::Range(1, 256));
-    app.add_option("--max-queued", serve.maxQueued, "Requests waiting for a worker (beyond: 503)")
+    app.add_option("--io-threads", serve.http.ioThreads, "Threads that run the connections")->check(CLI::Range(1, 64));
+    app.add_option("--workers", serve.http.workers, "Threads that answer requests")->check(CLI::Range(1, 256));
+    app.add_option("--max-queued", serve.http.maxQueued, "Requests waiting for a worker (beyond: 503)")
         ->check(CLI::PositiveNumber);
     app.add_option("--data-dir", dataDir, "Folder of the database and the certificate");
     app.add_option("--assets-dir", assetsDir, "The game's staged assets (key settings)");

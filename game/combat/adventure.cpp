@@ -68,7 +68,7 @@ void GameControllerCore::OnStartAdventurePanel() {
         G::fightCount += StepOf(total);
         if (G::fightCount > total) {
             G::fightCount = total;
-            DisplayToast(L("xiedaibingfu") + "！");
+            DisplayToast(L("xiedaibingfu") + Mark("！"));
         }
         ShowFightCount(panel);
     });
@@ -82,7 +82,7 @@ void GameControllerCore::OnStartAdventurePanel() {
         G::fightSpeed += StepOf(total);
         if (G::fightSpeed > total) {
             G::fightSpeed = total;
-            DisplayToast(L("chengzuozuoji") + "！");
+            DisplayToast(L("chengzuozuoji") + Mark("！"));
         }
         ShowFightSpeed(panel);
     });
@@ -157,7 +157,7 @@ void GameControllerCore::OnClickCoverButton(const std::string& name) {
     }
     // Stage a opens at level 6a - 5 (64-bit: a row name may be any number).
     if (static_cast<int64_t>(G::P->S.mLevel) < 6 * static_cast<int64_t>(*a) - 5) {
-        DisplayToast(L("guankaweikaiqi") + "！");
+        DisplayToast(L("guankaweikaiqi") + Mark("！"));
         return;
     }
     // A row without a cover has nothing to open.

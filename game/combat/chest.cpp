@@ -55,15 +55,15 @@ void GameControllerCore::OnClickChestButton(int chestKey) {
     auto chest = G::T->chestInfos.find(chestKey);
     if (chest == G::T->chestInfos.end()) return;
     if (s.mLevel < G::T->limitInfos.at(LIMIT::Chest).level) {
-        DisplayToast(L("danqiandengjiguodi") + "！");
+        DisplayToast(L("danqiandengjiguodi") + Mark("！"));
         return;
     }
     if (s.mLevel < c.LevelLimit && s.mChestMissionCount >= c.ChestMissionLimit) {
-        DisplayToast(L("lianjincishuda") + "！");
+        DisplayToast(L("lianjincishuda") + Mark("！"));
         return;
     }
     if (s.mExp < s.mMaxExp) {
-        DisplayToast(L("jinyanwei") + "！");
+        DisplayToast(L("jinyanwei") + Mark("！"));
         return;
     }
     // Each claim at this level lowers the VIP level a chest asks for by one.
@@ -86,12 +86,12 @@ void GameControllerCore::OnClickChestLevelUpButton() {
     CharacterSave& s = G::P->S;
     const Common& c = *G::COMMON;
     if (s.mLevel >= c.LevelLimit) {
-        DisplayToast(L("yijinmanji") + "！");
+        DisplayToast(L("yijinmanji") + Mark("！"));
         chestPanel->Find("Button")->SetActive(false);
         return;
     }
     if (s.mExp < s.mMaxExp) {
-        DisplayToast(L("jinyanweiman") + "！");
+        DisplayToast(L("jinyanweiman") + Mark("！"));
         return;
     }
     s.mChestMissionCount = c.ChestMissionLimit;
@@ -110,7 +110,7 @@ void GameControllerCore::UpdateChestPanel() {
             stages::SetText(row, "VipLevelText", "VIP" + IntToText(std::max(0, chest.vipLevel - s.mChestMissionCount)));
     if (s.mLevel < c.LevelLimit) {
         stages::SetText(panel, "CountText",
-                        L("yiwancheng") + "：" + IntToText(s.mChestMissionCount) + "/" + IntToText(c.ChestMissionLimit));
+                        L("yiwancheng") + Mark("：") + IntToText(s.mChestMissionCount) + "/" + IntToText(c.ChestMissionLimit));
     } else {
         s.mChestMissionCount = 0;
         stages::SetText(panel, "CountText", "");

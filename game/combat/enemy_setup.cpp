@@ -100,7 +100,7 @@ void GameControllerCore::UpdateFightPanel(int currentFightCount) {
     } else {
         const std::string& c = e.F.mColor;
         auto labelled = [&](const char* key) {
-            return level + e.S.mName + "[" + G::L->Text(key) + "]";
+            return level + WordGap() + e.S.mName + WordGap() + "[" + G::L->Text(key) + "]";
         };
         if (c == "w")
             name = White(level + " " + e.S.mName);

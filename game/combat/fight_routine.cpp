@@ -74,7 +74,7 @@ std::string OpponentLine(const Character& e) {
         {"duiqiangxizengjia", weapon("j"), "%"},
     };
     std::string line;
-    for (const Row& r : rows) line += L.Text(r.key) + ":" + r.value + r.sep;
+    for (const Row& r : rows) line += L.Text(r.key) + Mark(":") + r.value + r.sep;
     return line;
 }
 }  // namespace
@@ -266,7 +266,7 @@ GameControllerCore::FightRoutine GameControllerCore::StartFight(int fightType) {
             continue;
         }
         if (G::A) G::A->PlayEffect("Lost", true);
-        FightLog(G::L->Text("qing") + White(G::L->Text("dianjipingmutuichu") + "！"));
+        FightLog(G::L->Text("qing") + White(G::L->Text("dianjipingmutuichu") + Mark("！")));
         Show(fightPanel, "ExitButton", true);
         co_return;
     }

@@ -83,7 +83,7 @@ void GameControllerCore::FightWinOne(const Enemy& enemy, bool isHideHero) {
 
     auto give = [&](int itemId) {
         PacketAddItem(CreateItem(itemId, 1, 0, "n"));
-        if (const ItemInfo* info = FindItem(itemId)) line += GetStr(info->name + " ", info->color);
+        if (const ItemInfo* info = FindItem(itemId)) line += GetStr(ListItem(info->name), info->color);
     };
 
     if (G::fightType == FIGHT_TYPE::Mount) {
@@ -92,7 +92,7 @@ void GameControllerCore::FightWinOne(const Enemy& enemy, bool isHideHero) {
         g = g * (mount ? ColorRate(mount->color) : 0.0f);
         if (Draw() < g && mount) {
             PacketAddItem(CreateItem(mountId, 1, 0, "n"));
-            line += L("buhuoyizhi") + GetStr(mount->name + " ", mount->color);
+            line += L("buhuoyizhi") + GetStr(ListItem(mount->name), mount->color);
         }
         if (mountId == ITEMID::MountShiZi) {
             for (int extra : {400, 401})
@@ -142,7 +142,7 @@ void GameControllerCore::FightWinOne(const Enemy& enemy, bool isHideHero) {
         const float rate = hero != G::HeroInfos.end() ? ColorRate(hero->second.color) : 0.0f;
         if (Draw() < g * rate && hero != G::HeroInfos.end()) {
             GainHeroPoint(enemy.index);
-            FightLog(L("huode") + GetStr("[" + hero->second.name + "]" + L("zongchengdianshu"),
+            FightLog(L("huode") + WordGap() + GetStr("[" + hero->second.name + "]" + L("zongchengdianshu"),
                                          hero->second.color));
         }
     }
@@ -151,15 +151,15 @@ void GameControllerCore::FightWinOne(const Enemy& enemy, bool isHideHero) {
         int count = 0;
         for (int k = 0; k < 10; ++k)
             if (CreateMission(0, 0, 0, "n", 0)) ++count;
-        const std::string text = Red(L("huode") + IntToText(count) + L("xinrenwu") + "！");
+        const std::string text = Red(L("huode") + WordGap() + IntToText(count) + L("xinrenwu") + Mark("！"));
         FightLog(text);
         DisplayToast(text);
         G::D->SaveTables();
     }
 
     if (Draw() > 0.003f && UpdateHideShopPanel()) {
-        FightLog(Red(L("faxianheishisanren") + "！"));
-        DisplayToast(L("faxianheishisanren") + "！");
+        FightLog(Red(L("faxianheishisanren") + Mark("！")));
+        DisplayToast(L("faxianheishisanren") + Mark("！"));
     }
 
     MissionCheck(MISSION_TYPE::Adventure, 0, 0, enemy.index, enemy.levelOrItemId);
@@ -197,7 +197,7 @@ void GameControllerCore::FightWinOne(const Enemy& enemy, bool isHideHero) {
             if (t->IsOn() && Draw() < 0.1f) OnClickBatchDecomposeButton();
 
     if (G::fightType == FIGHT_TYPE::Pk) {
-        FightLog("你击败 " + Red(G::E->S.mName + "(" + IntToText(G::pkTargetPid) + ")"));
+        FightLog(L("你击败") + " " + Red(G::E->S.mName + "(" + IntToText(G::pkTargetPid) + ")"));
         HttpPost(Code::PkEnd, {{"pkVersion", c.pkVersion},
                                {"pid", G::pkPid},
                                {"targetPid", G::pkTargetPid},

@@ -60,7 +60,7 @@ void GameControllerCore::FightWinAll() {
         if (!info) return;
         if (Draw() < chance * ColorRate(info->color)) {
             PacketAddItem(CreateItem(itemId, 1, 0, "n"));
-            line += GetStr(info->name + " ", info->color);
+            line += GetStr(ListItem(info->name), info->color);
         }
     };
 
@@ -90,7 +90,7 @@ void GameControllerCore::FightWinAll() {
                 if (id <= 0 || !info) continue;
                 const int count = t->second.itemCount[k];
                 PacketAddItem(CreateItem(id, count, 0, "n"));
-                line += GetStr(WithCount(info->name, count) + " ", info->color);
+                line += GetStr(ListItem(WithCount(info->name, count)), info->color);
             }
         }
         for (int id : TowerPair(f))
@@ -145,7 +145,7 @@ void GameControllerCore::FightWinAll() {
 
     G::isFightStoping = false;
     if (G::A) G::A->PlayEffect("Win", true);
-    FightLog(L("zhandoushenli") + White(L("dianjipingmutuichu") + "！"));
+    FightLog(L("zhandoushenli") + White(L("dianjipingmutuichu") + Mark("！")));
     if (fightPanel)
         if (eng::Node* exit = fightPanel->Find("ExitButton")) exit->SetActive(true);
 }
@@ -157,7 +157,7 @@ void GameControllerCore::FightLost() {
     else
         line = L("zhandoushibaixian") + " " +
                L(kDefeatTips[eng::Random::Instance().Range(0, static_cast<int>(kDefeatTips.size()))]) +
-               "！";
+               Mark("！");
     FightLog(Gray(line));
     if (G::fightType == FIGHT_TYPE::Tower) {
         G::P->S.mIsFailTower = 1;
@@ -168,7 +168,7 @@ void GameControllerCore::FightLost() {
     if (G::battleEffect == 1 && fightPanel)
         if (eng::Node* p = fightPanel->Find("Player")) p->SetActive(false);
     if (G::fightType == FIGHT_TYPE::Pk) {
-        FightLog("你被 " + Red(G::E->S.mName + "(" + IntToText(G::pkTargetPid) + ")") + " 击败");
+        FightLog(L("你被") + " " + Red(G::E->S.mName + "(" + IntToText(G::pkTargetPid) + ")") + " " + L("击败"));
         HttpPost(Code::PkEnd, {{"pkVersion", G::COMMON->pkVersion},
                                {"pid", G::pkPid},
                                {"targetPid", G::pkTargetPid},

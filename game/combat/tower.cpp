@@ -67,8 +67,8 @@ void GameControllerCore::UpdateTowerPanel() {
     next->SetActive(true);
     if (s.mIsFailTower > 0) next->SetActive(false);
     SetText(panel, "TowerTick/CountText", stages::CountText(PacketGetItem(ITEMID::TowerTick)));
-    SetText(panel, "HighTowerText", L("zuigaojilu") + ":" + WordGap() + IntToText(s.mHighTower));
-    SetText(panel, "CurrentTowerText", L("danqiancengshu") + ":" + WordGap() + IntToText(s.mCurrentTower));
+    SetText(panel, "HighTowerText", L("zuigaojilu") + Mark(":") + IntToText(s.mHighTower));
+    SetText(panel, "CurrentTowerText", L("danqiancengshu") + Mark(":") + IntToText(s.mCurrentTower));
 
     // The next even floor above the current one carries the shown rewards.
     const int rewardFloor = std::min(s.mCurrentTower + 2 - s.mCurrentTower % 2, top);

@@ -4,6 +4,7 @@
 #include "engine/localizer.h"
 
 #include <chrono>
+#include <utility>
 #include <ctime>
 #include <limits>
 
@@ -107,3 +108,28 @@ std::string WordGap() { return G::L && G::L->SpacesBetweenWords() ? " " : ""; }
 std::string WithCount(const std::string& name, int count) {
     return name + WordGap() + "x" + IntToText(count);
 }
+
+std::string Mark(std::string_view marks) {
+    if (WordGap().empty()) return std::string(marks);
+    static constexpr std::pair<std::string_view, std::string_view> kEnglish[] = {
+        {"！", "!"}, {"：", ":"}, {":", ":"}, {"+", " +"}, {"【", "["}, {"】", "]"}, {"（", "("}, {"）", ")"}};
+    std::string out;
+    while (!marks.empty()) {
+        bool known = false;
+        for (const auto& [wide, english] : kEnglish) {
+            if (marks.substr(0, wide.size()) != wide) continue;
+            marks.remove_prefix(wide.size());
+            out += english;
+            if (english == ":" && marks.substr(0, 1) != " ") out += ' ';  // label: value
+            known = true;
+            break;
+        }
+        if (!known) {
+            out += marks.front();
+            marks.remove_prefix(1);
+        }
+    }
+    return out;
+}
+
+std::string ListItem(const std::string& name) { return WordGap().empty() ? name + " " : "[" + name + "] "; }

@@ -161,3 +161,11 @@ std::string L(std::string_view key);
 std::string WordGap();
 // A name and its count: "Diamonds x10" in English, "钻石x10" in Chinese.
 std::string WithCount(const std::string& name, int count);
+// Marks that join texts ("！", "：", "【", "】", "（", "）", a label's ":" or "+", and spaces): as
+// given in Chinese; where words are spaced, the English marks and spacing ("！" "!", "：" and ":"
+// ": ", "+" " +" as in "Attack +3", "【" "[", ...). A colon brings its own space, so "： " is ": ".
+// An opening bracket after a word wants WordGap() before it.
+std::string Mark(std::string_view marks);
+// One entry of a list that is joined into a line: "name " in Chinese, "[name] " where words are
+// spaced, so that names of several words do not run together.
+std::string ListItem(const std::string& name);

@@ -141,22 +141,10 @@ std::optional<int32_t> ParseInt32(std::string_view text) {
     size_t b = 0, e = text.size();
     while (b < e && IsSpace(text[b])) ++b;
     while (e > b && IsSpace(text[e - 1])) --e;
-    if (b == e) return std::nullopt;
-    bool negative = false;
-    if (text[b] == '+' || text[b] == '-') {
-        negative = text[b] == '-';
-        ++b;
-    }
-    if (b == e) return std::nullopt;
-    int64_t value = 0;
-    for (size_t i = b; i < e; ++i) {
-        char c = text[i];
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-        if (value > int64_t{1} << 31) return std::nullopt;  // beyond either edge
-    }
-    if (negative) value = -value;
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        return std::nullopt;
-    return static_cast<int32_t>(value);
+    // The library takes a '-' but no '+'; after a '+' only digits may follow.
+    if (b < e && text[b] == '+' && ++b < e && text[b] == '-') return std::nullopt;
+    int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data() + b, text.data() + e, value);
+    if (error != std::errc{} || end != text.data() + e) return std::nullopt;
+    return value;
 }

@@ -139,13 +139,13 @@ void GameControllerCore::OnClickBookEnhanceButton() {
         if (price < 1) continue;
         auto stack = LastStack(id);
         if (!stack || stack->mCount < price) {
-            DisplayToast(L("cailiaobuzu") + "！");
+            DisplayToast(L("cailiaobuzu") + Mark("！"));
             return;
         }
     }
     const int money = GetBookEnhanceMoney();
     if (s.mMoney < money) {
-        DisplayToast(L("jinbibuzu") + "！");
+        DisplayToast(L("jinbibuzu") + Mark("！"));
         return;
     }
 

@@ -36,14 +36,14 @@ int GameControllerCore::BookUnlockLevel(int slot) {
 std::string GameControllerCore::BookNameLine(int id, int level) {
     const BookInfo& book = G::T->bookInfos.at(id);
     const ColorInfo& color = G::T->colorInfos.at(book.color);
-    std::string line = color.colorStr + color.name + ":" + book.name;
+    std::string line = color.colorStr + color.name + Mark(":") + book.name;
     if (level >= 1) line += " +" + IntToText(level);
     return line + "</color>";
 }
 
 std::string GameControllerCore::BookMainText(int id, int level) {
     const std::string v = IntToText(GetBookMainProperty(id, level));
-    return L("gongji") + "：" + v + "\n" + L("shenming") + "：" + v;
+    return L("gongji") + Mark("：") + v + "\n" + L("shenming") + Mark("：") + v;
 }
 
 void GameControllerCore::OnStartBookPanel() {
@@ -166,7 +166,7 @@ void GameControllerCore::OnClickBookItemButton(int id, bool isEquip) {
         const bool locked = e < t;
         const SecondProperty& p = G::T->secondPInfos.at(book.property[i]);
         if (locked) detail += "<color=#808080ff>";
-        detail += "[" + IntToText(i + 1) + "]" + p.name + "+" + IntToText(book.value[i]) + (p.isRate ? "%" : "");
+        detail += "[" + IntToText(i + 1) + "]" + WordGap() + p.name + Mark("+") + IntToText(book.value[i]) + (p.isRate ? "%" : "");
         if (locked) detail += "(+" + IntToText(t) + " " + L("jihuo") + ")</color>";
         detail += "\n";
     }

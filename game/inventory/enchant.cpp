@@ -77,8 +77,8 @@ void GameControllerCore::UpdateEnchantPanel() {
             grade == G::T->enchantLInfos.end() ? "" : grade->second.colorStr);
     SetText(enchantPanel, "PopertyText",
             item->mEnchantType == "n"
-                ? "无"
-                : G::T->mainPInfos.at(item->mEnchantType).name + "+" + IntToText(GetEnchantValue(*item)));
+                ? L("无")
+                : G::T->mainPInfos.at(item->mEnchantType).name + Mark("+") + IntToText(GetEnchantValue(*item)));
     const int coins = GetEnchantMoneyCount();
     const int diamonds = GetEnchantGoldCount();
     SetText(enchantPanel, "MoneyEnchantButton/Text",
@@ -96,7 +96,7 @@ void GameControllerCore::OnClickEnchantButton(const std::string& enchantUse) {
     } else if (enchantUse == "gold" && s.mGold >= GetEnchantGoldCount()) {
         SpendGold(GetEnchantGoldCount());
     } else {
-        DisplayToast(L(enchantUse == "money" ? "jinbibuzu" : "zhuanshibuzu") + "！");
+        DisplayToast(L(enchantUse == "money" ? "jinbibuzu" : "zhuanshibuzu") + Mark("！"));
         return;
     }
     item->mEnchantType = RandomEnchantType();

@@ -84,7 +84,7 @@ void GameControllerCore::UpdateEnhancePanel() {
         SetSprite(p, "StuffImage", app.GetResources().LoadSprite("Sprites/Uis/QiangHuaShi1"));
     else if (stone == ITEMID::EnhanceStone2)
         SetSprite(p, "StuffImage", app.GetResources().LoadSprite("Sprites/Uis/GaoJiQiangHuaShi1"));
-    SetText(p, "PopertyText", G::T->mainPInfos.at(info.type).name + ":" +
+    SetText(p, "PopertyText", G::T->mainPInfos.at(info.type).name + Mark(":") +
                                   IntToText(GetBasePropertyEnhanceValue(G::CS->itemId, G::CS->id)));
     auto stack = stone ? FirstStack(stone) : nullptr;
     const int owned = stack ? stack->mCount : 0;
@@ -98,14 +98,14 @@ void GameControllerCore::OnClickEnhanceButton() {
     const Common& c = *G::COMMON;
     const int e = item->mEnhance;
     if (e >= c.EnhanceLimit) {
-        DisplayToast(L("yijindadaozuigaoqianghua") + "！");
+        DisplayToast(L("yijindadaozuigaoqianghua") + Mark("！"));
         return;
     }
     const int stone = e < c.EnhanceActive ? ITEMID::EnhanceStone1 : ITEMID::EnhanceStone2;
     const int need = GetEnhanceStoneCount();
     auto stack = FirstStack(stone);
     if (!stack || stack->mCount < need) {
-        DisplayToast(L("cailiaobuzu") + "！");
+        DisplayToast(L("cailiaobuzu") + Mark("！"));
         return;
     }
     PacketReduceItem(stone, need, 0);

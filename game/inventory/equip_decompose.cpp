@@ -201,13 +201,14 @@ void GameControllerCore::OnClickEquipButton() {
     if (info.type == "w") {
         const HeroInfo& hero = G::HeroInfos.at(s.mHero);
         if (info.wType != hero.wType) {
-            DisplayToast(Red(hero.name + WordGap() + L("ShiYong") + WordGap() +
+            // English words it "Liu Bei can only use a Sword"; "Use" alone reads as an order.
+            DisplayToast(Red(hero.name + WordGap() + L(WordGap().empty() ? "ShiYong" : "equip.onlyUses") + WordGap() +
                              G::T->wTypeInfos.at(hero.wType).name));
             return;
         }
     }
     if (s.mLevel < info.level) {
-        DisplayToast(Red(L("dengjibuzu") + "！"));
+        DisplayToast(Red(L("dengjibuzu") + Mark("！")));
         return;
     }
     for (eng::Node* p : {popHideButton, tDetailPanel, pDetailPanel, eDetailPanel}) Hide(p);
@@ -289,7 +290,7 @@ void GameControllerCore::BatchSell(int count) {
         const int64_t total = static_cast<int64_t>(count) * price;
         const int money = total > INT_MAX ? INT_MAX : static_cast<int>(total);
         GainMoney(money);
-        DisplayToast(L("huode") + IntToText(money) + L("jinbi"));
+        DisplayToast(L("huode") + WordGap() + IntToText(money) + L("jinbi"));
     }
     Hide(sellPanel);
     Hide(popHideButton);
@@ -302,7 +303,7 @@ void GameControllerCore::OnClickConfirmDecomposeButton() {
     const std::shared_ptr<Item> item = G::CS->item;
     if (item && info.type == "t") {
         if (info.color == "r") {
-            DisplayToast(L("hongbaiwuxianlian") + "！");
+            DisplayToast(L("hongbaiwuxianlian") + Mark("！"));
             return;
         }
         const int money = DecomposeMoney();

@@ -58,7 +58,7 @@ bool IsRate(const std::string& code) {
 
 // One property line of the details: "   name+value%".
 std::string PropertyLine(const std::string& code, int value) {
-    return "   " + PropertyName(code) + "+" + IntToText(value) + (IsRate(code) ? "%" : "") + "\n";
+    return "   " + PropertyName(code) + Mark("+") + IntToText(value) + (IsRate(code) ? "%" : "") + "\n";
 }
 
 // The colour and arrow of a comparison with the worn item: green up when better, else red down.
@@ -206,7 +206,7 @@ std::string GameControllerCore::GetNamStr() {
     const ItemInfo& info = G::CS->itemInfo;
     const bool isProp = info.type == "p";
     std::string s;
-    if (!isProp && info.type != "t") s = G::T->colorInfos.at(info.color).name + ":";
+    if (!isProp && info.type != "t") s = G::T->colorInfos.at(info.color).name + Mark(":");
     s += info.name;
     if (!isProp && G::CS->item && G::CS->item->mEnhance > 0)
         s += " +" + IntToText(G::CS->item->mEnhance);
@@ -223,16 +223,16 @@ std::string GameControllerCore::GetBasePropertyStr() {
     const int e = GetBasePropertyEnhanceValue(cs.itemId, cs.id);
     const int b = GetBasePropertyValue(cs.itemId);
     const std::shared_ptr<Item> worn = WornIn(cs.itemInfo.type);
-    std::string s = name + ":" + IntToText(e);
+    std::string s = name + Mark(":") + IntToText(e);
     if (worn && worn->mId == cs.id) {
         s += "\n";
         const int active = G::COMMON->EnhanceActive;
         if (worn->mEnhance >= active)
-            s += name + ":" + IntToText(b);
+            s += name + Mark(":") + IntToText(b);
         else
-            s += "<color=#808080ff>" + name + ":" + IntToText(b) +
-                 "</color>\t\t<color=#ffa500ff><size=15>（+ " + IntToText(active) + WordGap() + L("jihuo") +
-                 "）</size></color> ";
+            s += "<color=#808080ff>" + name + Mark(":") + IntToText(b) +
+                 "</color>\t\t<color=#ffa500ff><size=15>" + Mark("（") + "+ " + IntToText(active) + WordGap() + L("jihuo") +
+                 Mark("）") + "</size></color> ";
         return s;
     }
     int dE = e, dB = b;
@@ -241,7 +241,7 @@ std::string GameControllerCore::GetBasePropertyStr() {
         dB = b - GetBasePropertyValue(worn->mItemId);
     }
     s += Arrow(dE) + "\n";
-    s += "<color=#808080ff>" + name + ":" + IntToText(b) + "</color>" + Arrow(dB);
+    s += "<color=#808080ff>" + name + Mark(":") + IntToText(b) + "</color>" + Arrow(dB);
     return s;
 }
 
@@ -252,7 +252,7 @@ std::string GameControllerCore::GetDetailStr() {
     const bool isTreasure = info.type == "t";
     std::string s;
     if (info.detail != "n") s += info.detail + "\n\n";
-    if (!isTreasure) s += "【" + L("jiben") + "】\n";
+    if (!isTreasure) s += Mark("【") + L("jiben") + Mark("】") + "\n";
     const int enhance = item ? item->mEnhance : 0;
     for (size_t k = 0; k < info.property.size(); ++k)
         if (info.property[k] != "n")
@@ -262,7 +262,7 @@ std::string GameControllerCore::GetDetailStr() {
     // The bonus section: a hero's own weapon, a suit, or the seal's and mount's fixed bonus.
     std::string bonus = "n";
     auto head = [&](const char* key, bool active, const std::string& hint) {
-        s += "<color=#FFFF00FF>【" + L(key) + "】";
+        s += "<color=#FFFF00FF>" + Mark("【") + L(key) + Mark("】");
         s += active ? "\n" : "</color><color=#808080ff>(" + hint + ")\n";
     };
     if (info.type == "w" && info.hero != "n") {
@@ -296,7 +296,7 @@ std::string GameControllerCore::GetDetailStr() {
     if (isTreasure || !item) return s;
 
     if (info.color == "r") {
-        s += "<color=#ff0000ff>【" + L("ShenQi") + "】\n";
+        s += "<color=#ff0000ff>" + Mark("【") + L("ShenQi") + Mark("】") + "\n";
         for (const std::string* star :
              {&item->mStar1, &item->mStar2, &item->mStar3, &item->mStar4, &item->mStar5}) {
             if (*star == "n") continue;
@@ -306,9 +306,9 @@ std::string GameControllerCore::GetDetailStr() {
         s += "</color>";
     }
     if (item->mEnchantType != "n") {
-        s += "<color=#00ff00ff>【" + L("FuMo") + "】\n   " +
-             G::T->enchantLInfos.at(item->mEnchantLevel).colorStr + L("FuMo") + "：" +
-             G::T->mainPInfos.at(item->mEnchantType).name + "+" + IntToText(GetEnchantValue(*item)) +
+        s += "<color=#00ff00ff>" + Mark("【") + L("FuMo") + Mark("】") + "\n   " +
+             G::T->enchantLInfos.at(item->mEnchantLevel).colorStr + L("FuMo") + Mark("：") +
+             G::T->mainPInfos.at(item->mEnchantType).name + Mark("+") + IntToText(GetEnchantValue(*item)) +
              "</color>";
     }
     return s;
@@ -316,7 +316,7 @@ std::string GameControllerCore::GetDetailStr() {
 
 std::string GameControllerCore::GetItemAdventureEnemyStr() {
     const int itemId = G::CS->itemId;
-    std::string s = L("huoqutujin") + "： ";
+    std::string s = L("huoqutujin") + Mark("： ");
     int matches = 0;
     for (const auto& [id, row] : G::AdventureInfos) {
         for (size_t k = 0; k < row.enemy.size(); ++k) {
@@ -325,7 +325,7 @@ std::string GameControllerCore::GetItemAdventureEnemyStr() {
             if (hero == G::HeroInfos.end()) continue;
             for (int drop : hero->second.item) {
                 if (drop != itemId) continue;
-                s += "Lv" + IntToText(row.enemyLevel[k]) + hero->second.name + " ";
+                s += ListItem("Lv" + IntToText(row.enemyLevel[k]) + WordGap() + hero->second.name);
                 ++matches;
                 break;
             }

@@ -52,8 +52,8 @@ void GameControllerCore::UpdateQualityPanel() {
     const int v = GetBasePropertyEnhanceValue(G::CS->itemId, G::CS->id);
     const int low = v - item->mQualityExt;
     SetText(qualityPanel, "PopertyText",
-            G::T->mainPInfos.at(info.type).name + ":" + IntToText(v) + "\n" + L("quzhifanwei") +
-                ":" + WordGap() + "(" + IntToText(low) + "~" + IntToText(low + MaxQualityExt(*item)) + ")");
+            G::T->mainPInfos.at(info.type).name + Mark(":") + IntToText(v) + "\n" + L("quzhifanwei") +
+                Mark(":") + "(" + IntToText(low) + "~" + IntToText(low + MaxQualityExt(*item)) + ")");
     SetText(qualityPanel, "MoneyCountText",
             forge::OwnedOfPrice(G::P->S.mMoney, GetQualityMoneyCount()));
     SetText(qualityPanel, "StuffCountText", forge::OwnedOfPrice(OwnedStones(*this), GetQualityStoneCount()));
@@ -67,7 +67,7 @@ void GameControllerCore::OnClickQualityButton() {
     std::shared_ptr<Item> stack = PacketGetItem(ITEMID::MagicStone);
     if (!stack || stack->mCount < stones || G::P->S.mMoney < coins) {
         // Coins are named first when both are short.
-        DisplayToast(L(G::P->S.mMoney < coins ? "jinbibuzu" : "cailiaobuzu") + "！");
+        DisplayToast(L(G::P->S.mMoney < coins ? "jinbibuzu" : "cailiaobuzu") + Mark("！"));
         return;
     }
     PacketReduceItem(ITEMID::MagicStone, stones, 0);

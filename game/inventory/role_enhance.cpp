@@ -42,9 +42,9 @@ void GameControllerCore::UpdateRoleEnhancePanel() {
     if (!p) return;
     const CharacterSave& s = G::P->S;
     SetText(p, "PropertyText",
-            L("shenming") + "：" + IntToText(s.mLife) + "\n" + L("gongji") + "：" + IntToText(s.mAtk) + "\n" +
-                L("fanyu") + "：" + IntToText(s.mDef) + "\n" + L("baoji") + "：" + IntToText(s.mCrt) + "\n" +
-                L("baosan") + "：" + IntToText(s.mCrtDamage));
+            L("shenming") + Mark("：") + IntToText(s.mLife) + "\n" + L("gongji") + Mark("：") + IntToText(s.mAtk) + "\n" +
+                L("fanyu") + Mark("：") + IntToText(s.mDef) + "\n" + L("baoji") + Mark("：") + IntToText(s.mCrt) + "\n" +
+                L("baosan") + Mark("：") + IntToText(s.mCrtDamage));
 
     eng::Node* content = p->Find(kContent);
     if (!content) return;
@@ -68,19 +68,19 @@ void GameControllerCore::OnClickRoleEnhanceButton() {
     CharacterSave& s = G::P->S;
     auto treasure = GetEquipItem("t");
     if (!treasure || treasure->mItemId != ITEMID::ShenSouMiJi) {
-        DisplayToast(L("xuyaoxiedaibaowu") + "：" + Red(L("shensoumiji")));
+        DisplayToast(L("xuyaoxiedaibaowu") + Mark("：") + Red(L("shensoumiji")));
         return;
     }
     for (int id : roleStuffItemIds) {
         auto stack = LastStack(id);
         if (!stack || stack->mCount < GetRoleEnhanceStuff(id)) {
-            DisplayToast(L("cailiaobuzu") + "！");
+            DisplayToast(L("cailiaobuzu") + Mark("！"));
             return;
         }
     }
     const int money = G::COMMON->RoleEnhanceMoney;
     if (s.mMoney < money) {
-        DisplayToast(L("jinbibuzu") + "！");
+        DisplayToast(L("jinbibuzu") + Mark("！"));
         return;
     }
     // Rows 1 to 5 take part until their stat reaches its cap.
@@ -94,7 +94,7 @@ void GameControllerCore::OnClickRoleEnhanceButton() {
         any = any || open;
     }
     if (!any) {
-        DisplayToast(L("quanbudadaoshanxian") + "！");
+        DisplayToast(L("quanbudadaoshanxian") + Mark("！"));
         return;
     }
 
@@ -108,7 +108,7 @@ void GameControllerCore::OnClickRoleEnhanceButton() {
     if (random.Value01() < static_cast<float>(G::P->mRoleEnhanceRate) / 100.0f) {
         // Only a stat already at its cap is left out, so a success may pass the cap.
         s.SetInt(r.field, stat + d);
-        DisplayToast(Green(r.name + "+" + IntToText(d)));
+        DisplayToast(Green(r.name + Mark("+") + IntToText(d)));
     } else {
         s.SetInt(r.field, stat > d ? stat - d : 0);
         DisplayToast(Red(r.name + "-" + IntToText(d)));

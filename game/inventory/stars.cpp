@@ -69,7 +69,7 @@ void GameControllerCore::UpdateStarPanel() {
     if (s != "n") {
         const SecondProperty& p = G::T->secondPInfos.at(s);
         SetText(starPanel, "PropertyText",
-                p.name + "+" + IntToText(G::T->starPInfos.at(s)) + (p.isRate ? "%" : ""));
+                p.name + Mark("+") + IntToText(G::T->starPInfos.at(s)) + (p.isRate ? "%" : ""));
         SetText(starPanel, "StarButton/Text", L("XiXin"));
     } else {
         SetText(starPanel, "PropertyText", "");
@@ -92,13 +92,13 @@ void GameControllerCore::OnClickStarButton() {
         if (price < 1) continue;
         std::shared_ptr<Item> stack = forge::LastStack(id);
         if (!stack || stack->mCount < price) {
-            DisplayToast(L("cailiaobuzu") + "！");
+            DisplayToast(L("cailiaobuzu") + Mark("！"));
             return;
         }
     }
     const int gold = GetStarGold(info);
     if (G::P->S.mGold < gold) {
-        DisplayToast(L("cailiaobuzu") + "！");
+        DisplayToast(L("cailiaobuzu") + Mark("！"));
         return;
     }
     std::string* slot = WorkSlot(*item);

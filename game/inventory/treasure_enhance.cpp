@@ -36,7 +36,7 @@ void SetText(eng::Node* panel, std::string_view path, std::string text) {
 int ColourIndex(const ItemInfo& info) { return G::T->colorInfos.at(info.color).index; }
 
 std::string NameAt(const ItemInfo& info, int level) {
-    return G::T->colorInfos.at(info.color).colorStr + info.name + "+" + IntToText(level) + "</color>";
+    return G::T->colorInfos.at(info.color).colorStr + info.name + Mark("+") + IntToText(level) + "</color>";
 }
 
 std::string PropertiesAt(const ItemInfo& info, int level) {
@@ -45,7 +45,7 @@ std::string PropertiesAt(const ItemInfo& info, int level) {
         const std::string& p = info.property[i];
         if (p == "n") continue;
         const SecondProperty& sp = G::T->secondPInfos.at(p);
-        text += sp.name + "+" +
+        text += sp.name + Mark("+") +
                 IntToText(GameControllerCore::GetPopertyValue(info, info.value[i], p, level)) +
                 (sp.isRate ? "%" : "") + "\n";
     }
@@ -107,13 +107,13 @@ void GameControllerCore::OnClickTreasureEnhanceButton() {
         if (price < 1) continue;
         std::shared_ptr<Item> stack = forge::LastStack(id);
         if (!stack || stack->mCount < price) {
-            DisplayToast(L("cailiaobuzu") + "！");
+            DisplayToast(L("cailiaobuzu") + Mark("！"));
             return;
         }
     }
     const int coins = GetTreasureEnhanceMoney(info, t);
     if (G::P->S.mMoney < coins) {
-        DisplayToast(L("jinbibuzu") + "！");
+        DisplayToast(L("jinbibuzu") + Mark("！"));
         return;
     }
     SpendMoney(coins);

@@ -106,6 +106,6 @@ void GameControllerCore::UseVipExpPotion() {
         GainGoldExchange(kPotionDiamonds);
         DisplayToast(Green(WithCount(L("duihuanzhanshi"), kPotionDiamonds)));
     } else {
-        DisplayToast(L("zuiduoduihuan") + IntToText(cap) + WordGap() + L("zhuanshi") + "！" + L("qintishenvip"));
+        DisplayToast(L("zuiduoduihuan") + IntToText(cap) + WordGap() + L("zhuanshi") + Mark("！") + L("qintishenvip"));
     }
 }

@@ -64,7 +64,7 @@ void GameControllerCore::ADCheckIsRewardVideoReady() {
 
 void GameControllerCore::ADShowRewardVideo() {
     if (G::P->S.mGoldAd >= kVideoGoldCap) {
-        DisplayToast("视频达到上限5000无法继续看");
+        DisplayToast(L("视频达到上限5000无法继续看"));
         return;
     }
     if (!am.IsRewardAdReady()) {
@@ -76,7 +76,7 @@ void GameControllerCore::ADShowRewardVideo() {
     const int64_t elapsed = now - G::lastShowVideoTimestamp;
     if (elapsed < kVideoCooldownSeconds) {
         // The wait it names is one short: at exactly 300 seconds it says 0.
-        ShowMessage(std::to_string(kVideoCooldownSeconds - 1 - elapsed) + " 秒后才能观看下一个视频");
+        ShowMessage(std::to_string(kVideoCooldownSeconds - 1 - elapsed) + " " + L("秒后才能观看下一个视频"));
         return;
     }
     G::lastShowVideoTimestamp = now;
@@ -91,7 +91,7 @@ void GameControllerCore::RewardVideo_OnRewarded() {
     const int count = G::COMMON->VideoRewardCount;
     GainGoldAd(count);
     ShowMessage(L("shipin") + " " + WithCount(L("zhuanshi"), count) + "\n" +
-                L("jidequzhuyebaocun") + "\n(点击一下主城按钮就会保存)");
+                L("jidequzhuyebaocun") + "\n" + L("(点击一下主城按钮就会保存)"));
     ADFetchRewardVideo();
 }
 

@@ -73,7 +73,7 @@ void GameControllerCore::PayFailSelector(const std::string& errorStr) {
     if (httpPanel) httpPanel->SetActive(false);
 }
 
-void GameControllerCore::OnClickRechargeButton(const std::string&) { ShowMessage(kRechargeMessage); }
+void GameControllerCore::OnClickRechargeButton(const std::string&) { ShowMessage(L(kRechargeMessage)); }
 
 // No store purchase on this platform (neither phone host nor the development editor).
 void GameControllerCore::AppPay(int) {}

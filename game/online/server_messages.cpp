@@ -73,7 +73,7 @@ void GainMissionPoints(GameControllerCore& gc, int points) {
     if (gc.missionPanel)
         if (auto* t = gc.missionPanel->TryFind("CountText"))
             if (auto* text = t->Get<eng::Text>()) text->SetText(IntToText(G::P->S.mMissionPoint));
-    gc.DisplayToast(kMissionToast + IntToText(points));
+    gc.DisplayToast(L(kMissionToast) + IntToText(points));
 }
 
 // The item grant of a gift code or a board reward (red items come at four stars, grade "b").

@@ -108,7 +108,7 @@ void GameControllerCore::DoneAh(int ahId) {
             CheckNew(NEW_TYPE::Ah1 + AhListOf(ahId) - 1);
         }
     }
-    const std::string text = L("xinchenjiu") + "【" + GetAhName(ahId, true) + "】";
+    const std::string text = L("xinchenjiu") + WordGap() + Mark("【") + GetAhName(ahId, true) + Mark("】");
     DisplayToast(text);
     FightLog(Red(text));
 }
@@ -169,7 +169,7 @@ void GameControllerCore::CheckTitle(bool isStart) {
         auto* toggle = row->Get<eng::Toggle>();
         if (!isStart && toggle && !toggle->Interactable()) {
             ShowNew(NEW_TYPE::AhTitle, true);
-            DisplayToast(L("xinchenghao") + "：" + t.name);
+            DisplayToast(L("xinchenghao") + Mark("：") + t.name);
         }
         if (toggle) toggle->SetInteractable(true);
         row->SetActive(true);

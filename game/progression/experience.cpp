@@ -96,7 +96,7 @@ void GameControllerCore::GainExp(int exp) {
     // The mission reward follows the requirement, so the open rows show the new amount.
     if (missionPanel) {
         if (auto* content = missionPanel->TryFind("AScrollView/Viewport/Content")) {
-            const std::string text = "EXP:" + IntToText(GetMissionExp(0));
+            const std::string text = "EXP" + Mark(":") + IntToText(GetMissionExp(0));
             for (const auto& row : content->Children())
                 if (auto* t = row->Get<eng::Text>("ExpText")) t->SetText(text);
         }

@@ -45,7 +45,7 @@ const ColorInfo& ColorOf(const HeroInfo& hero) { return G::T->colorInfos.at(hero
 int CapOf(const HeroInfo& hero) { return ColorOf(hero).heroPoint; }
 
 std::string PointLine(int p, int cap) {
-    return L("zhongcheng") + "：" + IntToText(p) + "/" + IntToText(cap);
+    return L("zhongcheng") + Mark("：") + IntToText(p) + "/" + IntToText(cap);
 }
 
 // The bonus line of a rolled property; nothing before the first roll.
@@ -54,7 +54,7 @@ std::string PropertyLine(const HeroInfo& hero, const std::string& code) {
     const PropertyTable& values = ColorOf(hero).heroPInfos;
     auto v = values.find(code);
     if (p == G::T->secondPInfos.end() || v == values.end()) return "";
-    return p->second.name + "+" + IntToText(v->second) + (p->second.isRate ? "%" : "");
+    return p->second.name + Mark("+") + IntToText(v->second) + (p->second.isRate ? "%" : "");
 }
 
 std::string WeaponTypeName(const HeroInfo& hero) {
@@ -123,14 +123,14 @@ void GameControllerCore::OnClickHeroResetButton(const std::string& index) {
     CheckNew(ColorOf(hero).index + 14);
 
     if (G::D->IsHeroDone(index)) {
-        DisplayToast(L("shuxingshuaxing") + "！");
+        DisplayToast(L("shuxingshuaxing") + Mark("！"));
         UpdateProperty(TARGET::Player);
         UpdateRolePanel();
         AddOneAndCheckAh(AH_TYPE::mHeroReborn);
     } else {
         G::D->DoneHero(index);
         SetRowInteractable(row, true);
-        DisplayToast(L("jiesuowujinag") + "【" + hero.name + "】");
+        DisplayToast(L("jiesuowujinag") + WordGap() + Mark("【") + hero.name + Mark("】"));
         AddOneAndCheckAh(AH_TYPE::mHeroCount);
         SetText(heroPanel, "CountText", IntToText(G::P->S.mHeroCount) + "/" + IntToText(kHeroTotal));
         for (size_t k = 1; k < redHeroIndexs.size(); ++k)
@@ -154,7 +154,7 @@ void GameControllerCore::OnClickHeroButton(const std::string& index) {
             G::CS->itemInfo = info->second;
             G::CS->item = worn->second;
             OnClickEquipButton();
-            DisplayToast(L("qingzhuangbei") + WeaponTypeName(hero) + "！");
+            DisplayToast(L("qingzhuangbei") + WeaponTypeName(hero) + Mark("！"));
         }
     }
     if (eng::Node* content = heroPanel->Find(ListPath(hero.color) + "/Viewport/Content"))
@@ -254,7 +254,7 @@ void GameControllerCore::OnStartHeroPanel() {
             const SkillInfo* skill = G::SkillInfos.Find(hero.skill[k]);
             const std::string skillName = skill ? skill->name : hero.skill[k];
             const bool asleep = hero.color == "r" && k > 0 && s.mLevel < G::COMMON->redHeroAwakeLevel;
-            skills += (asleep ? Gray(skillName) : skillName) + " ";
+            skills += ListItem(asleep ? Gray(skillName) : skillName);
         }
         SetText(row, "SkillText", skills);
         SetText(row, "MarkText", L("yichuzhan"));
@@ -292,7 +292,9 @@ void GameControllerCore::OnStartHeroPanel() {
                            .itemId = gift.itemId,
                            .count = gift.count,
                            .newType = NEW_TYPE::HeroGift,
-                           .thresholdText = L("jiesuo") + " " + IntToText(need),
+                           // English names what is counted: "Unlock 2 generals".
+                           .thresholdText = L("jiesuo") + " " + IntToText(need) +
+                                            (WordGap().empty() ? "" : WordGap() + L("gewujiang")),
                            .belowThreshold = L("jiesuowujiangshu"),
                            .reached = [need] { return G::P->S.mHeroCount >= need; },
                            .isDone = [id = id] { return G::D->IsHeroGiftDone(id); },

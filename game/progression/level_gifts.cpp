@@ -84,9 +84,7 @@ void GameControllerCore::BuildRechargeGiftList() {
         row->localScale = {1, 1, 1};
         const std::string name = IntToText(id);
         row->SetName(name);
-        std::string pay = L("ChongZhi");
-        if (!gift.ifOnlyPay) pay += "+" + L("DuiHuan") + "+" + L("shipin");
-        SetText(row, "GoldPayText", pay + ">" + IntToText(gift.goldPay) + WordGap() + L("zhuanshi"));
+        SetText(row, "GoldPayText", rows::PaidAtLeast(gift.ifOnlyPay, gift.goldPay));
         SetText(row, "GoldAhText", WithCount(L("zhuanshi"), gift.goldAh));
         SetText(row, "BloodStoneText",
                 WithCount(ItemName(ITEMID::BloodStone), gift.bloodStone));
@@ -141,7 +139,7 @@ void GameControllerCore::OnClickGiftButton(const std::string& giftId) {
         return;
     }
     G::D->DoneGift(id);
-    DisplayToast(L("lingquchenggong") + "！");
+    DisplayToast(L("lingquchenggong") + Mark("！"));
     GainGoldAh(gift.goldAh);
     PacketAddItem(CreateItem(ITEMID::BloodStone, gift.bloodStone, 0, "n"));
     PacketAddItem(CreateItem(PieceItemId(gift), gift.artifactPiece, 0, "n"));

@@ -235,13 +235,13 @@ void GameControllerCore::InitMissionItem(const std::shared_ptr<Mission>& mission
             break;
         }
         case MISSION_TYPE::Adventure:
-            name = L("xiaomiewujiang") + " " + White("Lv" + IntToText(m.level) + heroName);
+            name = L("xiaomiewujiang") + " " + White("Lv" + IntToText(m.level) + WordGap() + heroName);
             break;
         case MISSION_TYPE::Dungeon: {
             auto dungeon = G::DungeonInfos.find(m.targetId);
             const bool known = dungeon != G::DungeonInfos.end();
             name = L("qilifuben") + " " +
-                   White("Lv" + IntToText(known ? dungeon->second.level : 0) +
+                   White("Lv" + IntToText(known ? dungeon->second.level : 0) + WordGap() +
                          (known ? dungeon->second.name : ""));
             break;
         }
@@ -253,14 +253,14 @@ void GameControllerCore::InitMissionItem(const std::shared_ptr<Mission>& mission
                 if (stage != G::AdventureInfos.end()) stageName = stage->second.name;
                 break;
             }
-            name = L("xiaomieyincanwujiang") + " " + Red("Lv" + IntToText(m.level) + heroName) + "(" +
+            name = L("xiaomieyincanwujiang") + " " + Red("Lv" + IntToText(m.level) + WordGap() + heroName) + WordGap() + "(" +
                    stageName + ")";
             break;
         }
         case MISSION_TYPE::Mount: {
             const ItemInfo* info = FindItem(m.targetId);
             name = L("buzhuazuoji") + " " +
-                   White("(Lv" + IntToText(info ? info->level : 0) + ")" + (info ? info->name : ""));
+                   White("(Lv" + IntToText(info ? info->level : 0) + ")" + WordGap() + (info ? info->name : ""));
             break;
         }
         default:
@@ -274,7 +274,7 @@ void GameControllerCore::InitMissionItem(const std::shared_ptr<Mission>& mission
         b->AddOnClick([this, id] { OnClickMissionDoneButton(id); });
     }
     if (eng::Node* button = row->TryFind("Button")) button->SetActive(m.currentCount >= m.count);
-    SetText(row, "ExpText", "EXP:" + IntToText(GetMissionExp(m.type)));
+    SetText(row, "ExpText", "EXP" + Mark(":") + IntToText(GetMissionExp(m.type)));
 }
 
 void GameControllerCore::OnClickMissionDoneButton(int missionId) {
@@ -308,7 +308,7 @@ void GameControllerCore::OnClickMissionExchangeButton(const std::string& exchang
     const ExchangeInfo& r = found->second;
     auto& s = G::P->S;
     if (s.mMissionPoint < r.point) {
-        DisplayToast(L("renwudianshubuzu") + "！");
+        DisplayToast(L("renwudianshubuzu") + Mark("！"));
         return;
     }
     // Equipment needs a free bag row before the points are spent.
@@ -355,7 +355,7 @@ void GameControllerCore::OnStartMissionPanel() {
         row->SetName(IntToText(id));
         const ItemInfo* info = FindItem(r.itemId);
         SetText(row, "NameText", r.name != "n" ? r.name : (info ? info->name : ""));
-        SetText(row, "PointText", L("renwudianshu") + ":" + IntToText(r.point));
+        SetText(row, "PointText", L("renwudianshu") + Mark(":") + IntToText(r.point));
         SetText(row, "Button/Text", L("DuiHuan"));
         if (auto* button = row->Get<eng::Button>("Button")) {
             const std::string name = row->Name();

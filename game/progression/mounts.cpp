@@ -48,7 +48,7 @@ void GameControllerCore::AddMount(int count) {
     eng::Node* list = mountPanel->Find(kList);
     // Tested once before scouting: a ten-unit scout may carry the list past the limit.
     if (list->ChildCount() >= G::fightCount) {
-        DisplayToast(L("yesouyijinchuxianhenduo") + "！");
+        DisplayToast(L("yesouyijinchuxianhenduo") + Mark("！"));
         return;
     }
     std::shared_ptr<Item> food = PacketGetItem(ITEMID::Food);
@@ -84,7 +84,7 @@ void GameControllerCore::AddMount(int count) {
 void GameControllerCore::OnClickMountAttackButton() {
     eng::Node* list = mountPanel->Find(kList);
     if (list->ChildCount() == 0) {
-        DisplayToast(L("weifaxianyesou") + "！");
+        DisplayToast(L("weifaxianyesou") + Mark("！"));
         return;
     }
     G::Enemys.clear();

@@ -42,8 +42,8 @@ void GameControllerCore::OnClickRebornButton() {
         ready = worn && worn->mItemId == r.itemId;
     }
     if (!ready) {
-        ShowMessage(L("zhuanbeizhuque") +
-                    "\n每次重生增加100点生命，上限加10000点。\n重生低概率突破修炼上限，最高9重，突破概率受物品掉落概率加成。");
+        ShowMessage(L("zhuanbeizhuque") + "\n" + L("每次重生增加100点生命，上限加10000点。") + "\n" +
+                    L("重生低概率突破修炼上限，最高9重，突破概率受物品掉落概率加成。"));
         return;
     }
 
@@ -71,7 +71,7 @@ void GameControllerCore::OnClickRebornButton() {
     eng::Log("rebornRate = " + FloatToText(rate) + ", tmpRate= " + FloatToText(draw));
     if (s.mRebornUpCount < kMaxRebornUpCount && draw < rate) {
         s.mRebornUpCount += 1;
-        ShowMessage("突破达到修炼上限：" + IntToText(s.mRebornUpCount) + "重");
+        ShowMessage(L("突破达到修炼上限：") + IntToText(s.mRebornUpCount) + L("重"));
     }
 
     G::D->SaveTables();

@@ -127,17 +127,16 @@ void GameControllerCore::UpdateShopPanel() {
         eng::Node* row = app.GetScene().Instantiate(*vipImageP, vips);
         row->localScale = {1, 1, 1};
         SetText(row, "LevelText", "VIP" + IntToText(v));
-        SetText(row, "GoldText", L("ChongZhi") + "+" + L("DuiHuan") + "+" + L("shipin") + ">" +
-                                     IntToText(vip.gold) + WordGap() + L("zhuanshi"));
+        SetText(row, "GoldText", rows::PaidAtLeast(false, vip.gold));
         auto book = G::T->bookInfos.find(vip.bookId);
         std::string detail = L("zuiduonenggouduihuan") + IntToText(vip.exchangeCount) +
-                             WordGap() + L("zhuanshi") + "\n" + L("wupingdiaoluogailv") + "+" +
-                             IntToText(vip.itemDropRate) + "%\n" + L("zhandoujinyan") + "+" +
-                             IntToText(vip.expRate) + "%\n" + L("zhandoucishu") + "+" +
+                             WordGap() + L("zhuanshi") + "\n" + L("wupingdiaoluogailv") + Mark("+") +
+                             IntToText(vip.itemDropRate) + "%\n" + L("zhandoujinyan") + Mark("+") +
+                             IntToText(vip.expRate) + "%\n" + L("zhandoucishu") + Mark("+") +
                              IntToText(vip.fightCount) + "\n";
         if (vip.reliveCount >= 1)
-            detail += L("fuhuocishu") + "+" + IntToText(vip.reliveCount) + "\n";
-        detail += "<color=#ff0000ff>" + L("kegoumaitianshu") + "：" +
+            detail += L("fuhuocishu") + Mark("+") + IntToText(vip.reliveCount) + "\n";
+        detail += "<color=#ff0000ff>" + L("kegoumaitianshu") + Mark("：") +
                   (book == G::T->bookInfos.end() ? std::string() : book->second.name) + "</color>";
         SetText(row, "DetailText", detail);
     }

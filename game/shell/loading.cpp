@@ -101,7 +101,7 @@ eng::Routine GameController::loading() {
             G::loadProgress = i;
             co_await eng::Wait(0.1f);
         }
-        ShowMessage(L("ShangCiTuiChuCuoWu") + G::email + ")：\n\n" + Red(G::D->LoadString("error")));
+        ShowMessage(L("ShangCiTuiChuCuoWu") + G::email + ")" + Mark("：") + "\n\n" + Red(G::D->LoadString("error")));
         G::D->Save("error", "");
         // Nothing more loads: the message stays over the loading panel until the app closes.
         co_return;

@@ -96,7 +96,8 @@ void GameControllerCore::OpenOnePanel(eng::Node* targetPanel) {
     if (!titleText) return;
     if (title) titleText->SetText(*title);
     if (auto* helpText = menuPanel->Get<eng::Text>("HelpButton/Text"))
-        helpText->SetText(titleText->GetText() + L("BanZhu"));
+        // "Town Help" would read as a title of its own beside "Town": English says "Help".
+        helpText->SetText(WordGap().empty() ? titleText->GetText() + L("BanZhu") : L("BanZhu"));
 }
 
 void GameControllerCore::OnClickBgButton() {

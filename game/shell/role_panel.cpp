@@ -120,7 +120,7 @@ void GameControllerCore::UpdateRolePanel() {
     const std::string& language = G::L->Current().code;
     if (rolePanelLabels.empty() || rolePanelLanguage != language) {
         rolePanelLabels.clear();
-        for (const PropertyLine& l : kLines) rolePanelLabels.push_back(l.key ? L(l.key) + ":" : "");
+        for (const PropertyLine& l : kLines) rolePanelLabels.push_back(l.key ? L(l.key) + Mark(":") : "");
         rolePanelLanguage = language;
     }
     std::vector<std::string> texts;
@@ -139,8 +139,8 @@ void GameControllerCore::UpdateRolePanel() {
             value = IntToText(p.*l.field);
         texts.push_back(rolePanelLabels[i] + value + (l.percent ? "%" : ""));
     }
-    texts.push_back("重生次数:" + IntToText(s.mRebornCount));
-    texts.push_back("修炼上限:" + IntToText(s.mRebornUpCount) + "重");
+    texts.push_back(L("重生次数:") + WordGap() + IntToText(s.mRebornCount));
+    texts.push_back(L("修炼上限:") + WordGap() + IntToText(s.mRebornUpCount) + L("重"));
     texts.emplace_back();
 
     // The list always holds these lines: while its lines of the last refresh are all still

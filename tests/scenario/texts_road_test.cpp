@@ -55,7 +55,8 @@ TEST_P(TextsRoad, JoinedTextsAreSpacedOnlyWhereTheLanguageSpacesWords) {
     ASSERT_EQ(game.Press("MenuPanel/Buttons/PacketButton"), "");
     ASSERT_EQ(game.Toggle("PacketPanel/EquipmentScrollView/Viewport/Content/" + IntToText(sword->mId), true), "");
     ASSERT_EQ(game.Press("EDetailPanel/Buttons/EquipButton"), "");
-    const std::string refusal = hero.name + gap + L("ShiYong") + gap + G::T->wTypeInfos.at(hero.wType).name;
+    const std::string refusal =
+        hero.name + gap + L(en ? "equip.onlyUses" : "ShiYong") + gap + G::T->wTypeInfos.at(hero.wType).name;
     EXPECT_EQ(game.Toasts().back(), GameController::Red(refusal));
     if (en) {
         EXPECT_EQ(refusal.find("  "), std::string::npos);

@@ -1,5 +1,6 @@
 #include "engine/frontend_server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -99,8 +100,15 @@ TEST_F(FrontendServerTest, RefusesWithoutTokenOrWithForeignHost) {
         {"/?token=wrong", Host(), 403},
         {"/?token=" + server_->Token().substr(0, 31), Host(), 403},
         {"/?" + Q(), "evil.example:" + std::to_string(server_->Port()), 403},
-        {"/?" + Q(), "localhost:" + std::to_string(server_->Port()), 403},
         {"/?" + Q(), "127.0.0.1", 403},
+        {"/?" + Q(), "localhost", 403},
+        {"/?" + Q(), "[::1]:" + std::to_string(server_->Port() + 1), 403},
+        {"/?" + Q(), "127.0.0.2:" + std::to_string(server_->Port()), 403},
+        {"/", "localhost:" + std::to_string(server_->Port()), 403},
+        {"/", "[::1]:" + std::to_string(server_->Port()), 403},
+        // The loopback names themselves, with the token.
+        {"/?" + Q(), "localhost:" + std::to_string(server_->Port()), 200},
+        {"/?" + Q(), "[::1]:" + std::to_string(server_->Port()), 200},
         {"/events", Host(), 403},
         {"/app.js", Host(), 403},
         {"/?" + Q(), Host(), 200},
@@ -131,6 +139,29 @@ TEST_F(FrontendServerTest, ServesThePageWithTheTokenAndNothingOutsideTheFolder) 
     EXPECT_EQ(js->get_header_value_count("Cache-Control"), 1u);
     EXPECT_EQ(js->get_header_value("Cache-Control"), "private, max-age=31536000, immutable");
     EXPECT_EQ(page->get_header_value("Cache-Control"), "no-store");
+
+    // One byte range of a file, as the browser asks of a clip to find its length.
+    struct Range {
+        const char* ask;
+        int status;
+        const char* body;
+        const char* contentRange;
+    } ranges[] = {{"bytes=0-3", 206, "// p", "bytes 0-3/7"},
+                  {"bytes=-4", 206, "page", "bytes 3-6/7"},
+                  {"bytes=3-", 206, "page", "bytes 3-6/7"},
+                  {"bytes=5-100", 206, "ge", "bytes 5-6/7"},
+                  {"bytes=7-", 416, "", "bytes */7"},
+                  {"bytes=0-1,3-4", 200, "// page", ""},
+                  {"lines=1-2", 200, "// page", ""}};
+    for (const auto& k : ranges) {
+        auto r = c.Get(("/app.js?" + Q()).c_str(), httplib::Headers{{"Range", k.ask}});
+        ASSERT_TRUE(r) << k.ask;
+        EXPECT_EQ(r->status, k.status) << k.ask;
+        if (k.status != 416) {
+            EXPECT_EQ(r->body, k.body) << k.ask;
+        }
+        EXPECT_EQ(r->get_header_value("Content-Range"), k.contentRange) << k.ask;
+    }
 
     for (const char* bad : {"/../th_secret.txt", "/%2e%2e/th_secret.txt", "/sprites/../../th_secret.txt",
                             "/.hidden", "/nothing.js"}) {
@@ -262,14 +293,15 @@ std::string RawStatus(int port, const std::string& request) {
 TEST_F(FrontendServerTest, ChecksTheWholeHostHeader) {
     const std::string get = "GET /?" + Q() + " HTTP/1.1\r\n";
     EXPECT_EQ(RawStatus(server_->Port(), get + "Host: " + Host() + "\r\n\r\n"), "HTTP/1.1 200 OK");
+    // A NUL is no part of a field value: the parser refuses the request as malformed.
     EXPECT_EQ(RawStatus(server_->Port(), get + "Host: " + Host() + std::string(1, '\0') + "evil\r\n\r\n"),
-              "HTTP/1.1 403 Forbidden");
+              "HTTP/1.1 400 Bad Request");
     EXPECT_EQ(RawStatus(server_->Port(), get + "Host: " + Host() + "\r\nHost: evil\r\n\r\n"),
               "HTTP/1.1 403 Forbidden");
 }
 
-// Many local clients that drip a request byte by byte must not hold every worker: a normal
-// request is still answered at once, and each slow one is cut by its deadline.
+// 200 local clients that drip a request byte by byte cost no thread: a normal request is still
+// answered at once, and each slow one is cut by its deadline.
 TEST(FrontendSlowClients, CannotStarveTheServer) {
     const auto web = fs::temp_directory_path() / ("th_web_slow_" + std::to_string(::getpid()));
     fs::create_directories(web);
@@ -278,14 +310,14 @@ TEST(FrontendSlowClients, CannotStarveTheServer) {
     o.port = 0;
     o.webRoot = web;
     o.requestDeadline = std::chrono::milliseconds(1500);
-    o.slowAfter = std::chrono::milliseconds(200);
     eng::FrontendServer server(o);
     ASSERT_TRUE(server.Start());
 
     const std::string request = "GET /?token=" + server.Token() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
                                 std::to_string(server.Port()) + "\r\nX-Slow: " + std::string(40, 'x') + "\r\n\r\n";
     std::vector<int> slow;
-    for (int i = 0; i < 24; ++i) slow.push_back(ConnectLoopback(server.Port()));
+    for (int i = 0; i < 200; ++i) slow.push_back(ConnectLoopback(server.Port()));
+    for (int s : slow) ASSERT_GE(s, 0);
     std::atomic<bool> stop{false};
     std::thread drip([&] {
         // One byte per client every 100 ms: each read is quick, the request never completes.
@@ -296,14 +328,16 @@ TEST(FrontendSlowClients, CannotStarveTheServer) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
 
-    httplib::Client c("127.0.0.1", server.Port());
-    c.set_connection_timeout(1, 0);
-    c.set_read_timeout(1, 0);
-    auto r = c.Get(("/?token=" + server.Token()).c_str());
-    ASSERT_TRUE(r) << "a normal request was not answered within a second";
-    EXPECT_EQ(r->status, 200);
+    for (int i = 0; i < 3; ++i) {
+        httplib::Client c("127.0.0.1", server.Port());
+        c.set_connection_timeout(1, 0);
+        c.set_read_timeout(1, 0);
+        auto r = c.Get(("/?token=" + server.Token()).c_str());
+        ASSERT_TRUE(r) << "a normal request was not answered within a second";
+        EXPECT_EQ(r->status, 200);
+    }
 
-    // Every slow client has been cut by now or is cut by its deadline.
+    // Every slow client is cut by its deadline.
     int cut = 0;
     for (int s : slow) {
         pollfd p{s, POLLIN, 0};
@@ -313,7 +347,69 @@ TEST(FrontendSlowClients, CannotStarveTheServer) {
     }
     stop = true;
     drip.join();
-    EXPECT_EQ(cut, 24);
+    EXPECT_EQ(cut, 200);
     server.Stop();
     fs::remove_all(web);
+}
+
+namespace {
+
+long OwnRssKiB() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+}  // namespace
+
+// A million header fields are refused with 431 once the first 64 are in (the token and Host
+// were good), the connection closed and the memory given back; four such requests at once too.
+TEST_F(FrontendServerTest, AMillionHeadersAreRefusedAndTheMemoryGivenBack) {
+    const long before = OwnRssKiB();
+    std::vector<std::string> statuses(4);
+    std::vector<std::thread> attackers;
+    for (int a = 0; a < 4; ++a)
+        attackers.emplace_back([&, a] {
+            int s = ConnectLoopback(server_->Port());
+            if (s < 0) return;
+            std::string chunk;
+            for (int i = 0; i < 1024; ++i) chunk += "X-A: b\r\n";
+            const std::string head = "GET /?" + Q() + " HTTP/1.1\r\nHost: " + Host() + "\r\n";
+            bool sent = ::send(s, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+            pollfd p{s, POLLIN, 0};
+            for (int c = 0; c < 1024 && sent && ::poll(&p, 1, 0) == 0; ++c)
+                sent = ::send(s, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0;
+            std::string got;
+            char buf[512];
+            while (got.find("\r\n") == std::string::npos && ::poll(&p, 1, 3000) > 0) {
+                const ssize_t n = ::recv(s, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                got.append(buf, static_cast<size_t>(n));
+            }
+            statuses[a] = got.substr(0, got.find("\r\n"));
+            ::close(s);
+        });
+    for (auto& t : attackers) t.join();
+    for (const auto& s : statuses) EXPECT_EQ(s, "HTTP/1.1 431 Request Header Fields Too Large");
+    EXPECT_LT(OwnRssKiB() - before, 16 * 1024);
+    auto r = Client().Get(("/?" + Q()).c_str());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+}
+
+// Where the machine has ::1 the page is served there too, with the token only.
+TEST_F(FrontendServerTest, ServesOnIpv6LoopbackWhereTheMachineHasIt) {
+    const auto bound = server_->Listening();
+    if (std::find(bound.begin(), bound.end(), "::1") == bound.end()) GTEST_SKIP() << "no ::1 here";
+    httplib::Client c("::1", server_->Port());
+    c.set_read_timeout(5, 0);
+    const httplib::Headers host{{"Host", "[::1]:" + std::to_string(server_->Port())}};
+    auto ok = c.Get(("/?" + Q()).c_str(), host);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status, 200);
+    auto refused = c.Get("/", host);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 403);
 }

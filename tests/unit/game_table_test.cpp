@@ -314,8 +314,8 @@ TEST_F(GameTableTest, UnlockLevelsAndToasts) {
     EXPECT_EQ(en.limitInfos.at(LIMIT::Expedition).level, 110);
     EXPECT_EQ(en.limitInfos.at(LIMIT::DungeonHard).path,
               "DungeonPanel/ToggleGroup/HardToggle/Background");
-    EXPECT_EQ(en.limitInfos.at(LIMIT::DungeonNormal).toast, "Dungeons Lv10 unlocks");
-    EXPECT_EQ(en.limitInfos.at(LIMIT::Pk).toast, "PK Lv20 unlocks");
+    EXPECT_EQ(en.limitInfos.at(LIMIT::DungeonNormal).toast, "Dungeons Lv10 required");
+    EXPECT_EQ(en.limitInfos.at(LIMIT::Pk).toast, "PK Lv20 required");
 
     GameTable zh = BuildShipped("zh");
     EXPECT_EQ(zh.limitInfos.at(LIMIT::Pk).toast, "PK Lv20 开放");
