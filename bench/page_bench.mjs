@@ -123,7 +123,13 @@ async function main() {
     const stream = new Set();
     await cdp.send('Network.enable');
     cdp.on('Network.responseReceived', (r) => { if (r.response.mimeType === 'text/event-stream') stream.add(r.requestId); });
-    cdp.on('Network.loadingFinished', (r) => { if (!stream.has(r.requestId)) fetched += r.encodedDataLength; });
+    const urls = new Map();
+    cdp.on('Network.requestWillBeSent', (r) => urls.set(r.requestId, r.request.url.replace(/\?.*/, '')));
+    cdp.on('Network.loadingFinished', (r) => {
+      if (stream.has(r.requestId)) return;
+      fetched += r.encodedDataLength;
+      if (process.env.TH_BENCH_FETCHES && r.encodedDataLength > 1000) console.log('fetched', urls.get(r.requestId), r.encodedDataLength);
+    });
     const longestTask = (from, to) => page.evaluate(([a, b]) => Math.max(0, ...window.__bench.longTasks
       .filter((t) => t.start + t.duration > a && t.start < b).map((t) => t.duration)), [from, to]);
     const now = () => page.evaluate(() => performance.now());
@@ -182,17 +188,24 @@ async function main() {
     });
     const floorFile = join(process.env.TH_TEST_OUTPUT || tmpdir(), 'page-bench-floor.html');
     writeFileSync(floorFile, html);
-    const floorUrl = new URL('floor.html', url).href;
-    await page.route((u) => u.pathname === '/floor.html', (r) => r.fulfill({ contentType: 'text/html', body: html }));
-    await page.goto(floorUrl + new URL(url).search);
-    await page.evaluate(async (font) => { document.fonts.add(await new FontFace('GameSans', `url("${font}")`).load()); },
+    // In a context of its own: routing a page turns its cache off, which the second load needs.
+    await page.goto('about:blank');
+    const floorContext = await browser.newContext({ viewport: { width: 360, height: 740 } });
+    await floorContext.addInitScript(counter);
+    const floorPage = await floorContext.newPage();
+    const floorCdp = await floorContext.newCDPSession(floorPage);
+    await floorCdp.send('Performance.enable');
+    await floorCdp.send('Emulation.setCPUThrottlingRate', { rate: throttle });
+    await floorPage.route((u) => u.pathname === '/floor.html', (r) => r.fulfill({ contentType: 'text/html', body: html }));
+    await floorPage.goto(new URL('floor.html', url).href + new URL(url).search);
+    await floorPage.evaluate(async (font) => { document.fonts.add(await new FontFace('GameSans', `url("${font}")`).load()); },
       new URL('fonts/game-sans.otf', url).href + new URL(url).search).catch(() => {});
-    await page.waitForTimeout(1000);
-    const floor = await measure(page, cdp, seconds * 1000);
+    await floorPage.waitForTimeout(1000);
+    const floor = await measure(floorPage, floorCdp, seconds * 1000);
+    await floorContext.close();
 
     // The page again, as a player who comes back finds it: what did it fetch this time?
     fetched = 0;
-    await page.unrouteAll();
     await page.goto(url);
     await loaded();
     await settled();

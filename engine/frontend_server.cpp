@@ -181,6 +181,11 @@ bool ByteRange(const std::string& header, std::size_t size, std::size_t& first, 
     return true;
 }
 
+// The page's files and their list do not change while the game runs, and their addresses hold
+// this run's token: a page loaded again (and each sound played again) takes them from the cache.
+// The page itself and the event stream are never kept.
+constexpr const char* kKeptForTheRun = "private, max-age=31536000, immutable";
+
 // The static-file answer: a file of the web folder by its request path (one byte range of it
 // when asked: the browser finds a clip's length that way), or 404.
 HttpResponse StaticFile(const fs::path& webRoot, const std::string& path, const std::string& range) {
@@ -190,9 +195,7 @@ HttpResponse StaticFile(const fs::path& webRoot, const std::string& path, const 
     HttpResponse r;
     r.contentType = ContentType(rel);
     r.headers.emplace_back("Accept-Ranges", "bytes");
-    // The page's files do not change while the game runs, and their addresses hold this run's
-    // token: a page loaded again (and each sound played again) takes them from the cache.
-    r.headers.emplace_back("Cache-Control", "private, max-age=31536000, immutable");
+    r.headers.emplace_back("Cache-Control", kKeptForTheRun);
     std::size_t first = 0, last = 0;
     if (!range.empty() && ByteRange(range, body.size(), first, last)) {
         if (first > last) {
@@ -323,6 +326,7 @@ HttpResponse FrontendServer::Answer(HttpRequest& req) {
     if (get && req.path == "/media") {
         HttpResponse r;
         r.contentType = "application/json";
+        r.headers.emplace_back("Cache-Control", kKeptForTheRun);
         r.body = mediaJson_;
         return r;
     }
@@ -397,13 +401,13 @@ void FrontendServer::Enqueue(const std::shared_ptr<Page>& page, const std::strin
     bytesQueued_ += message.size();
 }
 
-void FrontendServer::SendSnapshot(const std::string& message, bool toEveryPage, const std::string& follow) {
+void FrontendServer::SendSnapshot(const std::string& message, bool toEveryPage, const std::vector<std::string>& follow) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& p : pages_) {
         if (p->closed || (p->live && !toEveryPage)) continue;
         // A page that gets a fresh scene drops whatever older changes it had not yet received.
         Enqueue(p, message, true);
-        if (!follow.empty()) Enqueue(p, follow);
+        for (const auto& f : follow) Enqueue(p, f);
         p->live = true;
     }
 }

@@ -12,7 +12,7 @@
   const nodes = new Map();     // node id -> entry
   let rootEntry = null;
   let stopped = false;
-  let source = null;
+  let stream = null;  // the reader of the event stream
   let media = { sprites: new Set(), audio: new Set() };
 
   // ---------------------------------------------------------------- inputs
@@ -426,8 +426,8 @@
 
   // The rows of a scroll view's content. Showing the whole bag at once would hold a slow phone
   // for most of a second: the rows beyond the first screens are made between frames instead.
-  const FIRST_ROWS = 40;
-  const SLICE_MS = 6;
+  const FIRST_ROWS = 20;
+  const SLICE_MS = 8;
   const isList = (e) => !!e.parent?.parent?.c.scroll;
   const unbuilt = new Set();
   let rowsDue = false;
@@ -690,7 +690,7 @@
 
   function showStopped(message) {
     stopped = true;
-    if (source) source.close();
+    if (stream) stream.cancel().catch(() => {});
     for (const p of Object.values(players)) if (p.current) p.current.pause();
     const box = document.createElement('div');
     box.className = 'stopped';
@@ -720,7 +720,9 @@
         if (!work) continue;
       }
       while (performance.now() < until) {
-        if (work.next().done) { work = null; break; }
+        let done = true;
+        try { done = work.next().done; } catch (e) { console.error(e); }  // a faulty message is dropped
+        if (done) { work = null; break; }
       }
       if (work || (inbox.length && performance.now() >= until)) {
         working = true;
@@ -736,18 +738,44 @@
     if (!statusBox.isConnected) document.body.appendChild(statusBox);
   }
 
-  function connect() {
-    source = new EventSource('events?' + auth);
-    source.onopen = () => setStatus('');
-    source.onmessage = (ev) => {
-      inbox.push(ev.data);
-      if (!working) applyMessages();
-    };
-    source.onerror = () => {
+  // The event stream is read here rather than by an EventSource: a burst of messages (the first
+  // scene comes in pieces) is then split and parsed a message at a time between frames, instead of
+  // all in one long task of the browser's. As an EventSource does, a refusal ends it and a lost
+  // connection is tried again.
+  async function connect() {
+    while (!stopped) {
+      let r = null;
+      try { r = await fetch('events?' + auth, { cache: 'no-store' }); } catch (e) { /* lost */ }
       if (stopped) return;
-      if (source.readyState === EventSource.CLOSED) setStatus('This page needs the address the game printed, with its token.');
-      else setStatus('Connection lost, retrying…');
-    };
+      if (r && !r.ok) { setStatus('This page needs the address the game printed, with its token.'); return; }
+      if (r && r.body) {
+        setStatus('');
+        await readEvents(r.body.getReader());
+        if (stopped) return;
+      }
+      setStatus('Connection lost, retrying…');
+      await sleep(3000);
+    }
+  }
+
+  async function readEvents(reader) {
+    stream = reader;
+    const decoder = new TextDecoder();
+    let text = '';
+    for (;;) {
+      let chunk;
+      try { chunk = await reader.read(); } catch (e) { return; }
+      if (chunk.done) return;
+      text += decoder.decode(chunk.value, { stream: true });
+      let end;
+      while ((end = text.indexOf('\n\n')) >= 0) {
+        const data = text.slice(0, end).split('\n').filter((l) => l.startsWith('data:'))
+          .map((l) => l.slice(l.startsWith('data: ') ? 6 : 5)).join('\n');
+        text = text.slice(end + 2);
+        if (data) inbox.push(data);
+      }
+      if (inbox.length && !working) applyMessages();
+    }
   }
 
   window.addEventListener('keydown', (ev) => {

@@ -174,6 +174,7 @@ TEST_F(FrontendServerTest, ServesThePageWithTheTokenAndNothingOutsideTheFolder) 
     auto media = c.Get(("/media?" + Q()).c_str());
     ASSERT_TRUE(media);
     EXPECT_EQ(nlohmann::json::parse(media->body)["sprites"], nlohmann::json::array({"Sprites/Items/101.png"}));
+    EXPECT_EQ(media->get_header_value("Cache-Control"), "private, max-age=31536000, immutable");
 }
 
 TEST_F(FrontendServerTest, QueuesInputsInOrderAndRefusesMalformedOnes) {
