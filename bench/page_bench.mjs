@@ -1,7 +1,7 @@
 // The page on a slow phone: the game's page in headless Chromium at 360x740 with the CPU throttled
 // 6 times, on a first game whose bag is full. It loads the page, opens the bag, fights, and compares
 // the fight with a floor made of the same shown DOM saved as a static file with the same frame
-// counter; then it loads the page a second time and counts what that fetched.
+// counter.
 //
 //   node bench/page_bench.mjs            fights for 60 s, then the floor for 60 s; judges the goals
 //   node bench/page_bench.mjs --smoke    a few seconds of each: the measuring runs, nothing is judged
@@ -79,6 +79,17 @@ async function startGame(dataDir) {
   return { game, url };
 }
 
+// A page of its own context at 360x740 with the frame counter and the CPU throttled.
+async function slowPhone(browser) {
+  const context = await browser.newContext({ viewport: { width: 360, height: 740 } });
+  await context.addInitScript(counter);
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: throttle });
+  return { context, page, cdp };
+}
+
 // Main-thread busy share, frames and node count over `ms` milliseconds while `during` runs.
 async function measure(page, cdp, ms, during = async () => {}) {
   const taskTime = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
@@ -111,25 +122,8 @@ async function main() {
   try {
     let url;
     ({ game, url } = await startGame(dataDir));
-    const context = await browser.newContext({ viewport: { width: 360, height: 740 } });
-    await context.addInitScript(counter);
-    const page = await context.newPage();
+    const { page, cdp } = await slowPhone(browser);
     page.setDefaultTimeout(60000);
-    const cdp = await context.newCDPSession(page);
-    await cdp.send('Performance.enable');
-    await cdp.send('Emulation.setCPUThrottlingRate', { rate: throttle });
-    // Bytes fetched, the event stream aside (it carries the game, not files).
-    let fetched = 0;
-    const stream = new Set();
-    await cdp.send('Network.enable');
-    cdp.on('Network.responseReceived', (r) => { if (r.response.mimeType === 'text/event-stream') stream.add(r.requestId); });
-    const urls = new Map();
-    cdp.on('Network.requestWillBeSent', (r) => urls.set(r.requestId, r.request.url.replace(/\?.*/, '')));
-    cdp.on('Network.loadingFinished', (r) => {
-      if (stream.has(r.requestId)) return;
-      fetched += r.encodedDataLength;
-      if (process.env.TH_BENCH_FETCHES && r.encodedDataLength > 1000) console.log('fetched', urls.get(r.requestId), r.encodedDataLength);
-    });
     const longestTask = (from, to) => page.evaluate(([a, b]) => Math.max(0, ...window.__bench.longTasks
       .filter((t) => t.start + t.duration > a && t.start < b).map((t) => t.duration)), [from, to]);
     const now = () => page.evaluate(() => performance.now());
@@ -137,16 +131,13 @@ async function main() {
       await node(page, 'MenuPanel').waitFor({ state: 'visible', timeout: 120000 });
       await node(page, 'LoadingPanel').waitFor({ state: 'detached', timeout: 120000 });
     };
-    const settled = () => page.waitForFunction(() => document.documentElement.classList.contains('game-font'), null, { timeout: 120000 })
-      .then(() => page.waitForLoadState('networkidle')).catch(() => {});
+
     // Loading ends with the notice that no game server answers; the backdrop closes it.
     await page.addLocatorHandler(page.locator('.root:not(:has(> [data-name="LoadingPanel"])) > [data-name="MessagePanel"]', { hasText: 'Network Error' }),
       async () => { await page.locator('.root > [data-name="BgButton"]').click({ position: { x: 4, y: 4 } }); });
     await page.goto(url);
     await loaded();
     const loadingTask = await longestTask(0, await now());
-    await settled();
-    const firstBytes = fetched;
 
     await node(page, 'MenuPanel/Buttons/MainButton').click();
     await node(page, 'MainPanel').waitFor({ state: 'visible' });
@@ -188,14 +179,8 @@ async function main() {
     });
     const floorFile = join(process.env.TH_TEST_OUTPUT || tmpdir(), 'page-bench-floor.html');
     writeFileSync(floorFile, html);
-    // In a context of its own: routing a page turns its cache off, which the second load needs.
     await page.goto('about:blank');
-    const floorContext = await browser.newContext({ viewport: { width: 360, height: 740 } });
-    await floorContext.addInitScript(counter);
-    const floorPage = await floorContext.newPage();
-    const floorCdp = await floorContext.newCDPSession(floorPage);
-    await floorCdp.send('Performance.enable');
-    await floorCdp.send('Emulation.setCPUThrottlingRate', { rate: throttle });
+    const { context: floorContext, page: floorPage, cdp: floorCdp } = await slowPhone(browser);
     await floorPage.route((u) => u.pathname === '/floor.html', (r) => r.fulfill({ contentType: 'text/html', body: html }));
     await floorPage.goto(new URL('floor.html', url).href + new URL(url).search);
     await floorPage.evaluate(async (font) => { document.fonts.add(await new FontFace('GameSans', `url("${font}")`).load()); },
@@ -204,13 +189,6 @@ async function main() {
     const floor = await measure(floorPage, floorCdp, seconds * 1000);
     await floorContext.close();
 
-    // The page again, as a player who comes back finds it: what did it fetch this time?
-    fetched = 0;
-    await page.goto(url);
-    await loaded();
-    await settled();
-    const secondBytes = fetched;
-
     const goals = [
       ['fight: main thread busy', fighting.busy * 100, 15, '% of the time'],
       ['fight: busy over the floor', fighting.busy / floor.busy, 1.5, 'x the static floor'],
@@ -218,7 +196,6 @@ async function main() {
       ['fight: longest frame', fighting.longest, 50, 'ms'],
       ['loading: longest task', loadingTask, 50, 'ms'],
       ['full bag opened: longest task', bagTask, 50, 'ms'],
-      ['second load: bytes fetched', secondBytes / firstBytes * 100, 5, `% of the first load's ${firstBytes} bytes`],
       ['town: DOM nodes', townNodes, 5000, 'elements'],
       ['fight: DOM nodes', fighting.nodes, 5000, 'elements'],
     ];

@@ -181,11 +181,6 @@ bool ByteRange(const std::string& header, std::size_t size, std::size_t& first, 
     return true;
 }
 
-// The page's files and their list do not change while the game runs, and their addresses hold
-// this run's token: a page loaded again (and each sound played again) takes them from the cache.
-// The page itself and the event stream are never kept.
-constexpr const char* kKeptForTheRun = "private, max-age=31536000, immutable";
-
 // The static-file answer: a file of the web folder by its request path (one byte range of it
 // when asked: the browser finds a clip's length that way), or 404.
 HttpResponse StaticFile(const fs::path& webRoot, const std::string& path, const std::string& range) {
@@ -195,7 +190,6 @@ HttpResponse StaticFile(const fs::path& webRoot, const std::string& path, const 
     HttpResponse r;
     r.contentType = ContentType(rel);
     r.headers.emplace_back("Accept-Ranges", "bytes");
-    r.headers.emplace_back("Cache-Control", kKeptForTheRun);
     std::size_t first = 0, last = 0;
     if (!range.empty() && ByteRange(range, body.size(), first, last)) {
         if (first > last) {
@@ -326,7 +320,6 @@ HttpResponse FrontendServer::Answer(HttpRequest& req) {
     if (get && req.path == "/media") {
         HttpResponse r;
         r.contentType = "application/json";
-        r.headers.emplace_back("Cache-Control", kKeptForTheRun);
         r.body = mediaJson_;
         return r;
     }

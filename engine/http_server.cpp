@@ -5,7 +5,6 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -362,15 +361,7 @@ struct HttpServer::Impl {
     }
     std::string Head(int status, const std::vector<std::pair<std::string, std::string>>& headers) const {
         std::string out = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
-        // A default the answer sets itself is the answer's.
-        const auto own = [&](const std::string& name) {
-            return std::any_of(headers.begin(), headers.end(), [&](const auto& h) {
-                return std::equal(h.first.begin(), h.first.end(), name.begin(), name.end(),
-                                  [](char a, char b) { return (a | 0x20) == (b | 0x20); });
-            });
-        };
-        for (const auto& [k, v] : o.defaultHeaders)
-            if (!own(k)) out += k + ": " + v + "\r\n";
+        for (const auto& [k, v] : o.defaultHeaders) out += k + ": " + v + "\r\n";
         for (const auto& [k, v] : headers) out += k + ": " + v + "\r\n";
         return out;
     }

@@ -795,18 +795,14 @@
     }
     if (typeof FontFace !== 'function') return;
     try {
-      // The game's own texts need only the small cut of the font; the whole face stands behind it
-      // for what players type, and the browser fetches it only when a name needs it (so it is
-      // named only once the cut is in: until then, every text would ask for it).
       const face = new FontFace('GameSans', `url("fonts/game-sans.otf?${auth}")`);
       document.fonts.add(await face.load());
-      document.fonts.add(new FontFace('GameSansFull', `url("fonts/game-sans-full.otf?${auth}")`));
       document.documentElement.classList.add('game-font');
     } catch (e) { /* the system's fonts stand in */ }
   }
 
   async function start() {
-    // The font comes in the background: the game's first screens do not wait for it.
+    // The font comes in the background: the game's first screens must not wait for 16 MB.
     loadLook();
     try {
       const r = await fetch('media?' + auth);

@@ -135,10 +135,6 @@ TEST_F(FrontendServerTest, ServesThePageWithTheTokenAndNothingOutsideTheFolder) 
     ASSERT_TRUE(js);
     EXPECT_EQ(js->status, 200);
     EXPECT_EQ(js->get_header_value("Content-Type").rfind("text/javascript", 0), 0u);
-    // The page's files are kept by the browser; the page itself is asked for afresh each time.
-    EXPECT_EQ(js->get_header_value_count("Cache-Control"), 1u);
-    EXPECT_EQ(js->get_header_value("Cache-Control"), "private, max-age=31536000, immutable");
-    EXPECT_EQ(page->get_header_value("Cache-Control"), "no-store");
 
     // One byte range of a file, as the browser asks of a clip to find its length.
     struct Range {
@@ -174,7 +170,6 @@ TEST_F(FrontendServerTest, ServesThePageWithTheTokenAndNothingOutsideTheFolder) 
     auto media = c.Get(("/media?" + Q()).c_str());
     ASSERT_TRUE(media);
     EXPECT_EQ(nlohmann::json::parse(media->body)["sprites"], nlohmann::json::array({"Sprites/Items/101.png"}));
-    EXPECT_EQ(media->get_header_value("Cache-Control"), "private, max-age=31536000, immutable");
 }
 
 TEST_F(FrontendServerTest, QueuesInputsInOrderAndRefusesMalformedOnes) {
