@@ -9,6 +9,10 @@
 #include <thread>
 
 #include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "engine/app.h"
 #include "engine/atomic_file.h"
@@ -18,9 +22,45 @@
 
 namespace eng {
 
+using Clock = std::chrono::steady_clock;
+
+struct HttpCall::State {
+    std::mutex mutex;
+    bool done = false;
+    HttpResult result;
+    Clock::time_point deadline;
+    // Set when the answer is no longer wanted (time-out, the call dropped, the process ending):
+    // the request's sockets are shut down, which wakes the thread out of any wait.
+    bool cancelled = false;
+    // Our own descriptors of the request's sockets (duplicates, closed by us alone, so a late
+    // cancel can never reach a descriptor the system has handed to something else).
+    std::vector<int> sockets;
+
+    void Cancel() {
+        std::lock_guard lock(mutex);
+        cancelled = true;
+        for (int fd : sockets) ::shutdown(fd, SHUT_RDWR);
+    }
+    void Watch(int socket) {
+        int fd = ::dup(socket);
+        if (fd < 0) return;
+        std::lock_guard lock(mutex);
+        sockets.push_back(fd);
+        if (cancelled) ::shutdown(fd, SHUT_RDWR);
+    }
+    void ForgetSockets() {
+        std::lock_guard lock(mutex);
+        for (int fd : sockets) ::close(fd);
+        sockets.clear();
+    }
+    bool Cancelled() {
+        std::lock_guard lock(mutex);
+        return cancelled;
+    }
+};
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
 std::atomic<int> pendingCalls{0};
 
 // The request threads, and the trust store they share. Each thread is joined once it has
@@ -32,7 +72,7 @@ public:
         static Workers w;
         return w;
     }
-    void Run(std::function<void()> f) {
+    void Run(const std::shared_ptr<HttpCall::State>& state, std::function<void()> f) {
         std::lock_guard lock(mutex_);
         std::erase_if(threads_, [](Worker& w) {
             if (!w.done->load()) return false;
@@ -41,10 +81,16 @@ public:
         });
         auto done = std::make_shared<std::atomic<bool>>(false);
         threads_.push_back({std::thread([f = std::move(f), done] {
+                                // A peer that goes away mid-write fails the write instead of
+                                // ending the process.
+                                sigset_t pipe;
+                                sigemptyset(&pipe);
+                                sigaddset(&pipe, SIGPIPE);
+                                pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
                                 f();
                                 done->store(true);
                             }),
-                            done});
+                            done, state});
     }
 
     // The system's roots plus the extra CA file, as a reference the caller owns (a client frees
@@ -73,8 +119,11 @@ public:
         return storesBuilt_;
     }
 
+    // The process ends: requests under way are cancelled, not waited for.
     ~Workers() {
         std::lock_guard lock(mutex_);
+        for (Worker& w : threads_)
+            if (auto state = w.state.lock()) state->Cancel();
         for (Worker& w : threads_) w.thread.join();
         X509_STORE_free(store_);
     }
@@ -84,6 +133,7 @@ private:
     struct Worker {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
+        std::weak_ptr<HttpCall::State> state;
     };
     std::mutex mutex_;
     std::vector<Worker> threads_;
@@ -102,7 +152,9 @@ std::string SystemCertFolder() {
 
 // Verifies the server's certificate against the shared store (a TLS client only).
 template <class Client>
-void Configure(Client& c, int timeout, bool tls, const std::string& extraCaFile) {
+void Configure(Client& c, int timeout, bool tls, const std::string& extraCaFile,
+               const std::shared_ptr<HttpCall::State>& state) {
+    c.set_socket_options([state](int socket) { state->Watch(socket); });
     c.enable_server_certificate_verification(true);
     if (tls) {
         c.set_ca_cert_store(Workers::Get().TrustStore(extraCaFile));
@@ -119,13 +171,6 @@ void Configure(Client& c, int timeout, bool tls, const std::string& extraCaFile)
 
 }  // namespace
 
-struct HttpCall::State {
-    std::mutex mutex;
-    bool done = false;
-    HttpResult result;
-    Clock::time_point deadline;
-};
-
 namespace {
 
 // Runs the request on this thread and stores its result.
@@ -134,9 +179,15 @@ void Send(Client& client, httplib::Request req, const std::shared_ptr<HttpCall::
     std::string body;
     bool tooBig = false;
     const size_t cap = HttpSettings::maxBodyBytes;
+    bool late = false;
+    // The time-out covers the whole answer: a server that drips its body is cut off at it.
     req.content_receiver = [&](const char* data, size_t n, uint64_t, uint64_t) {
         if (body.size() + n > cap) {
             tooBig = true;
+            return false;
+        }
+        if (Clock::now() >= state->deadline || state->Cancelled()) {
+            late = true;
             return false;
         }
         body.append(data, n);
@@ -144,7 +195,11 @@ void Send(Client& client, httplib::Request req, const std::shared_ptr<HttpCall::
     };
     HttpResult r;
     httplib::Result res = client.send(req);
-    if (tooBig) {
+    state->ForgetSockets();
+    if (late) {
+        r.transportError = true;
+        r.errorText = "timed out after " + std::to_string(HttpSettings::timeoutSeconds) + " s";
+    } else if (tooBig) {
         r.transportError = true;
         r.errorText = "answer larger than " + std::to_string(cap) + " bytes";
     } else if (!res) {
@@ -157,6 +212,7 @@ void Send(Client& client, httplib::Request req, const std::shared_ptr<HttpCall::
         r.body = std::move(body);
     }
     std::lock_guard lock(state->mutex);
+    if (state->done) return;  // timed out or dropped: the answer is not wanted
     state->result = std::move(r);
     state->done = true;
 }
@@ -169,6 +225,7 @@ std::shared_ptr<HttpCall::State> NewState() {
 
 void Fail(HttpCall::State& s, std::string why) {
     std::lock_guard lock(s.mutex);
+    if (s.done) return;
     s.result.transportError = true;
     s.result.errorText = std::move(why);
     s.done = true;
@@ -180,14 +237,16 @@ template <class MakeClient>
 void StartSend(const std::shared_ptr<HttpCall::State>& state, httplib::Request req, bool tls, MakeClient make) {
     const int timeout = HttpSettings::timeoutSeconds;
     try {
-        Workers::Get().Run([state, req = std::move(req), tls, make, timeout,
-                            extraCaFile = HttpSettings::extraCaFile]() mutable {
+        Workers::Get().Run(state, [state, req = std::move(req), tls, make, timeout,
+                                   extraCaFile = HttpSettings::extraCaFile]() mutable {
             try {
+                if (state->Cancelled()) return;
                 auto client = make();
                 if (!client->is_valid()) return Fail(*state, "bad address");
-                Configure(*client, timeout, tls, extraCaFile);
+                Configure(*client, timeout, tls, extraCaFile, state);
                 Send(*client, std::move(req), state);
             } catch (const std::exception& e) {
+                state->ForgetSockets();
                 Fail(*state, e.what());
             }
         });
@@ -203,7 +262,10 @@ std::string FormEncode(const std::string& value) { return httplib::detail::encod
 HttpCall::HttpCall(std::shared_ptr<State> state) : state_(std::move(state)) { ++pendingCalls; }
 HttpCall::HttpCall(HttpCall&& other) noexcept : state_(std::move(other.state_)) {}
 HttpCall::~HttpCall() {
-    if (state_) --pendingCalls;
+    if (!state_) return;
+    // Nobody waits for the answer any more: the request stops where it is.
+    state_->Cancel();
+    --pendingCalls;
 }
 
 int HttpCall::Pending() { return pendingCalls.load(); }
@@ -256,13 +318,18 @@ bool HttpCall::Done() const {
 
 HttpResult HttpCall::Take() {
     if (!state_) return {true, "no request", ""};
-    std::lock_guard lock(state_->mutex);
-    if (!state_->done) {
-        // The thread may still finish; its answer is dropped.
-        state_->done = true;
-        state_->result = {true, "timed out after " + std::to_string(HttpSettings::timeoutSeconds) + " s", ""};
+    HttpResult r;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->done) {
+            state_->done = true;
+            state_->result = {true, "timed out after " + std::to_string(HttpSettings::timeoutSeconds) + " s", ""};
+        }
+        r = std::move(state_->result);
     }
-    return std::move(state_->result);
+    // A request past its time-out is stopped; its answer, should it still come, is dropped.
+    state_->Cancel();
+    return r;
 }
 
 }  // namespace eng

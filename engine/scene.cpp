@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <sstream>
 #include <typeinfo>
 #include <unordered_set>
 
+#include "engine/components.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -728,6 +730,32 @@ std::optional<std::string> Scene::TakeChangesText(std::vector<json>* opsOut) {
     w.Field("type", "changes");
     w.EndObject();
     return out;
+}
+
+namespace {
+
+// The layout classes that make an object of the canvas block what is drawn beneath it.
+bool Blocks(const Node& n) {
+    const Layout* layout = n.Get<Layout>();
+    if (!layout) return false;
+    auto cls = layout->Hints().find("cls");
+    if (cls == layout->Hints().end() || !cls->is_string()) return false;
+    std::istringstream words(cls->get<std::string>());
+    for (std::string w; words >> w;)
+        if (w == "backdrop" || w == "modal") return true;
+    return false;
+}
+
+}  // namespace
+
+Node* Scene::BlockerAbove(const Node& n) const {
+    const Node* top = &n;
+    while (top->parent_ && top->parent_ != root_.get()) top = top->parent_;
+    if (top->parent_ != root_.get()) return nullptr;
+    const auto& kids = root_->Children();
+    for (auto it = kids.rbegin(); it != kids.rend() && it->get() != top; ++it)
+        if ((*it)->ActiveSelf() && Blocks(**it)) return it->get();
+    return nullptr;
 }
 
 std::string Scene::ApplyInput(const json& in) {

@@ -335,6 +335,11 @@ public:
     size_t PendingChanges() const { return dirty_.size() + events_.size(); }
     // Applies a node input (press, toggle, slide, choose, type); "" on success, else why not.
     std::string ApplyInput(const nlohmann::json& input);
+    // The topmost shown child of the root whose layout class list names a blocking class
+    // ("backdrop": a pop's backdrop; "modal": a pop that closes only by its own controls), when
+    // `n` lies beneath it (under an earlier child of the root); else null. The page blocks the
+    // same objects by the same classes.
+    Node* BlockerAbove(const Node& n) const;
 
     // The serialised form of one object and its subtree (as in WIRE.md).
     void WriteNode(WireWriter& w, const Node& n) const;

@@ -77,9 +77,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::cout << server->Address() << std::endl;
+    // The address comes last, where the player looks for it.
     if (options.logToFile && !showLog)
         std::cerr << "log lines go to " << (options.folders.data / "tavrinhollow.log").string() << " (--verbose shows them here)\n";
+    std::cout << server->Address() << std::endl;
 
     eng::RunForPage(app, *server, [] { return !gCloseRequested.load(); });
     // Closing the window or the terminal ends the run as quitting does.

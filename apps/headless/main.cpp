@@ -208,6 +208,9 @@ public:
         std::string err;
         auto input = [&](nlohmann::json in) -> std::string {
             if (!(err = node(n)).empty()) return err;
+            // What the page keeps beneath a backdrop or a modal pop takes no input here either.
+            if (eng::Node* blocker = app_->GetScene().BlockerAbove(*n))
+                return s.path + " is covered by " + blocker->Path() + " until it closes";
             in["id"] = n->Id();
             return app_->FrameWithInput(in);
         };

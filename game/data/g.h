@@ -128,7 +128,7 @@ public:
     static inline int interstitial = 0;
     static inline int autoLevelUp = 0;
     static inline std::string email = "support@tavrinhollow.example";
-    static inline std::string serverIp = "game.tavrinhollow.example";
+    static inline std::string serverIp = "127.0.0.1:8443";
 
     // Whole seconds from 1970-01-01 00:00:00 on the argument's own clock; halves to even.
     static int64_t DateTimeToUnixTimestamp(const DateTime& dateTime);

@@ -415,10 +415,10 @@ void DbController::CopyDb() {
     eng::Log("path=" + SaveFolders::persistentData.string());
     if (integrityCopied) return;
     // No half pair is left behind: the next start is a first start again, never a store that
-    // looks tampered with because the disk refused a write.
+    // looks tampered with because the disk refused a write. Only what this copy wrote goes: an
+    // integrity file already there may belong to a main file that is only out of place.
     eng::RemoveFileIfPresent(PendingIntegrityPath());
-    eng::RemoveFileIfPresent(MainPath());
-    eng::RemoveFileIfPresent(IntegrityPath());
+    if (mainCopied) eng::RemoveFileIfPresent(MainPath());
     throw eng::CannotStart("cannot create the save files: " + failure);
 }
 

@@ -34,6 +34,9 @@ public:
     // failure until a save succeeds again (the old pair stays; the next save tries again).
     std::function<void(const std::string& textKey)> onSaveFailed;
 
+    // A save failed and none has gone through since.
+    bool SavesFailing() const { return !failuresTold_.empty(); }
+
     // ---- store (single tags, integrity, versions, first run) ----
     void SetPsw(const std::string& psw);
     void Save(const std::string& tag, const std::string& data);

@@ -1,6 +1,8 @@
 // The hooks outside any panel: the loading bar and the reward-video timer every frame, the
 // pause notice, the end of the scene, the back key and the quit panel it opens.
+#include "engine/components.h"
 #include "engine/log.h"
+#include "game/save/db_controller.h"
 #include "game/data/numbers.h"
 #include "game/shell/game_controller.h"
 
@@ -10,6 +12,15 @@ void GameController::OnFrame(float dt) {
             t->SetText(IntToText(G::loadProgress) + "%");
         if (auto* s = mainCanvas->Get<eng::Slider>("LoadingPanel/Slider"))
             s->SetValue(static_cast<float>(G::loadProgress) / 100.0f);
+    }
+    if (!saveFailureMessage.empty() && messagePanel) {
+        if (!G::D->SavesFailing()) {
+            saveFailureMessage.clear();
+        } else if (!messagePanel->ActiveSelf()) {
+            // The panel closed on another message, or another one replaced the failure.
+            auto* t = messagePanel->Get<eng::Text>("ScrollView/Viewport/Text");
+            if (t && t->GetText() != saveFailureMessage) ShowMessage(saveFailureMessage);
+        }
     }
     videoCount += dt;
     if (videoCount > 60.0f) {

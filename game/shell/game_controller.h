@@ -135,6 +135,9 @@ public:
     void OnStartLevelGiftPanel();
     void OnStartChestPanel();
     void OnStartSettingPanel();
+    // The fight panel as the battle-effects switch leaves it: fighters shown when off, animators
+    // running only when on.
+    void ApplyBattleEffect(bool on);
     void OnStartLanguagePanel();
     void OnStartNicknamePanel();
     void OnStartExpeditionPanel();
@@ -563,13 +566,16 @@ public:
     // ---- start-up, loading, frame timers, pause, back key, quit (shell) ----
     // Seconds since the last reward-video check.
     float videoCount = 0;
+    // The last save failure told, while saves keep failing: it comes back once any other
+    // message has closed, so that the player is never left unaware.
+    std::string saveFailureMessage;
     // Start-up: the state, the save store, the language and sound, the loading panel, the
     // built-in tables, then the loading routine.
     void OnStart() override;
     // The loading routine; nothing runs until the engine runs it.
     eng::Routine loading();
     void AfterLoading();
-    // The loading bar while loading runs, and the reward-video timer.
+    // The loading bar while loading runs, the reward-video timer and the save failure's return.
     void OnFrame(float dt) override;
     void OnPause(bool toBackground) override;
     void OnDestroyed() override;

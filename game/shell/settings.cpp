@@ -26,6 +26,17 @@ void BindSetting(eng::Node* panel, const char* path, int stored, std::function<v
 
 }  // namespace
 
+void GameControllerCore::ApplyBattleEffect(bool on) {
+    if (!fightPanel) return;
+    // Without the animations nothing would bring a hidden fighter back.
+    if (!on) {
+        if (eng::Node* n = fightPanel->Find("Player")) n->SetActive(true);
+        if (eng::Node* n = fightPanel->Find("Enemy")) n->SetActive(true);
+    }
+    for (const char* path : {"Player/HeroImage", "Player/ColorImage", "Enemy/HeroImage", "Enemy/ColorImage"})
+        if (auto* image = fightPanel->Get<eng::Image>(path)) image->SetAnimatorEnabled(on);
+}
+
 void GameControllerCore::OnStartSettingPanel() {
     eng::Node* p = settingPanel;
     if (!p) return;
@@ -43,17 +54,12 @@ void GameControllerCore::OnStartSettingPanel() {
     });
     BindSetting(p, "BattleEffectToggle", G::battleEffect, [this](bool on) {
         G::battleEffect = on ? 1 : 0;
-        if (fightPanel) {
-            // Without the animations nothing would bring a hidden fighter back.
-            if (!on) {
-                if (eng::Node* n = fightPanel->Find("Player")) n->SetActive(true);
-                if (eng::Node* n = fightPanel->Find("Enemy")) n->SetActive(true);
-            }
-            for (const char* path : {"Player/HeroImage", "Player/ColorImage", "Enemy/HeroImage", "Enemy/ColorImage"})
-                if (auto* image = fightPanel->Get<eng::Image>(path)) image->SetAnimatorEnabled(on);
-        }
+        ApplyBattleEffect(on);
         G::D->Save("battleEffect", G::battleEffect);
     });
+    // The scene starts with the fighters hidden, for the animations to bring in: stored off,
+    // they are shown from the start as the switch would show them.
+    if (G::battleEffect != 1) ApplyBattleEffect(false);
     BindSetting(p, "InterstitialToggle", G::interstitial, [](bool on) {
         G::interstitial = on ? 1 : 0;
         G::D->Save("interstitial", G::interstitial);

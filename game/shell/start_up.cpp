@@ -73,7 +73,10 @@ void GameController::OnStart() {
     LoadAppSettings(app.GetFolders().assets);
     G::D = std::make_shared<DbController>();
     G::D->SetPsw(GetKey(Key::Db));
-    G::D->onSaveFailed = [this](const std::string& key) { ShowMessage(G::L->Text(key)); };
+    G::D->onSaveFailed = [this](const std::string& key) {
+        saveFailureMessage = G::L->Text(key);
+        ShowMessage(saveFailureMessage);
+    };
 
     G::A = std::make_shared<CustomAudio>(app);
     // The app owns its localiser; G shares it without owning it.

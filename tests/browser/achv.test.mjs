@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startGameAndBrowser } from './harness.mjs';
+import { startGameAndBrowser, review } from './harness.mjs';
 
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 
@@ -53,14 +53,14 @@ test('heroes, a first batch of missions, the exchange and the achievement gate',
   assert.match(await text(liuBei + '/PointText'), /^Loyalty：0\/10$/);
   assert.equal(await text('HeroPanel/wScrollView/Viewport/Content/HuaXiong/PropertyText'), 'Locked');
   assert.equal(await text('HeroPanel/CountText'), '1/120');
-  await page.screenshot({ path: join(outDir, 'achv-heroes.png') });
+  await review(page, 'achv-heroes');
   await node('HeroPanel/ToggleGroup/SToggle').click();
   await node('HeroPanel/sScrollView').waitFor({ state: 'visible' });
   assert.ok(await node('HeroPanel/sScrollView/Viewport/Content').locator(':scope > .node').count() > 10);
   await node('HeroPanel/ToggleGroup/HeroGiftToggle').click();
   await node('HeroPanel/HeroGiftScrollView/Viewport/Content/1').waitFor({ state: 'visible' });
   assert.equal(await text('HeroPanel/HeroGiftScrollView/Viewport/Content/1/AhPointText'), 'Unlock 2');
-  await page.screenshot({ path: join(outDir, 'achv-hero-gifts.png') });
+  await review(page, 'achv-hero-gifts');
 
   // The mission panel starts empty, with the exchange list beside it.
   await node('MenuPanel/Buttons/MissionButton').click();
@@ -73,7 +73,7 @@ test('heroes, a first batch of missions, the exchange and the achievement gate',
   await node('MissionPanel/BScrollView/Viewport/Content/5/Button').click();
   // (The toast of an earlier press may still be fading.)
   await assert.doesNotReject(toasts().filter({ hasText: /Not enough mission points！/ }).last().waitFor({ state: 'visible' }));
-  await page.screenshot({ path: join(outDir, 'achv-exchange.png') });
+  await review(page, 'achv-exchange');
 
   // Fights until a kill hands out the first batch of missions.
   let batch = false;
@@ -94,7 +94,7 @@ test('heroes, a first batch of missions, the exchange and the achievement gate',
   await rows.first().waitFor({ state: 'visible' });
   assert.ok(await rows.count() >= 1);
   assert.match(await rows.first().locator(':scope > [data-name="ExpText"]').innerText(), /^EXP:\d+$/);
-  await page.screenshot({ path: join(outDir, 'achv-missions.png') });
+  await review(page, 'achv-missions');
 });
 
 test('a veteran reaches an achievement, claims it and wears the title it opens', async () => {
@@ -125,7 +125,7 @@ test('a veteran reaches an achievement, claims it and wears the title it opens',
     const row = 'AhPanel/AhScrollView6/Viewport/Content/79';
     await at(row + '/Button').waitFor({ state: 'visible' });
     assert.equal(await say(row + '/DoneText'), 'Achieved');
-    await p.screenshot({ path: join(outDir, 'achv-achievements.png') });
+    await review(p, 'achv-achievements');
     const diamonds = Number(await say('MenuPanel/Property/GoldText'));
     await at(row + '/Button').click();
     await at(row + '/Button').waitFor({ state: 'hidden' });
@@ -145,7 +145,7 @@ test('a veteran reaches an achievement, claims it and wears the title it opens',
     await at(title).click();
     await p.waitForTimeout(300);
     assert.equal(await say('MenuPanel/Property/TitleText'), 'Recruit');
-    await p.screenshot({ path: join(outDir, 'achv-titles.png') });
+    await review(p, 'achv-titles');
   } finally {
     await veteran.stop();
   }

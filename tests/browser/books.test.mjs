@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startGameAndBrowser } from './harness.mjs';
+import { startGameAndBrowser, review } from './harness.mjs';
 
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 
@@ -53,7 +53,7 @@ test('a new player reads the worn book, chooses from the list and finds training
   assert.match(detail, /\[1\].*\(\+1 to activate\)/);
   assert.match(detail, /\[2\].*\(\+4 to activate\)/);
   for (const b of ['EnhanceButton', 'EquipButton', 'ResetButton']) assert.ok(await node('BookDetailPanel/' + b).isVisible(), b);
-  await page.screenshot({ path: join(outDir, 'books-detail.png') });
+  await review(page, 'books-detail');
 
   // A reset of a level-0 book is refused.
   await node('BookDetailPanel/ResetButton').click();
@@ -69,7 +69,7 @@ test('a new player reads the worn book, chooses from the list and finds training
   assert.equal(await text(rows + '2/BuyButton/Text'), '200 Diamonds');
   assert.equal(await text(rows + '2/VipLevelText'), 'VIP5');
   assert.equal(await text(rows + '1/MainText'), 'Attack：40\nLife：40');
-  await page.screenshot({ path: join(outDir, 'books-list.png') });
+  await review(page, 'books-list');
 
   // Book 2 needs VIP 5 first.
   await node(rows + '2/BuyButton').click();
@@ -100,7 +100,7 @@ test('a level-70 player trains, enhances the worn book, resets it and is reborn'
   // Item 29 serves both: ten for the training and sixty for the book.
   assert.equal(await text('RoleEnhancePanel/ScrollView/Viewport/Content/29/CountText'), '70/10');
   assert.equal(await text('RoleEnhancePanel/ScrollView/Viewport/Content/48/CountText'), '10/10');
-  await page.screenshot({ path: join(outDir, 'books-role-enhance.png') });
+  await review(page, 'books-role-enhance');
   await node('RoleEnhancePanel/Button').click();
   await page.waitForFunction(() => [...document.querySelectorAll('[data-name="ToastText"]')].some((e) => /[+-]\d+$/.test(e.innerText.trim())));
   assert.equal(await text('MenuPanel/Property/MoneyText'), '90000');
@@ -120,7 +120,7 @@ test('a level-70 player trains, enhances the worn book, resets it and is reborn'
   assert.equal(await text('BookEnhancePanel/MoneyText'), '90000');
   assert.equal(await text('BookEnhancePanel/ScrollView/Viewport/Content/29/CountText'), '60/60');
   assert.equal(await node('BookEnhancePanel/ScrollView/Viewport/Content/52').isVisible(), false);
-  await page.screenshot({ path: join(outDir, 'books-enhance.png') });
+  await review(page, 'books-enhance');
   await node('BookEnhancePanel/Button').click();
   await page.waitForFunction(() => /\+1$/.test(document.querySelector('[data-name="RolePanel"] > [data-name="BookButton"] > [data-name="EnhanceText"]')?.innerText.trim() ?? ''));
   assert.equal(await text('MenuPanel/Property/MoneyText'), '0');
@@ -133,7 +133,7 @@ test('a level-70 player trains, enhances the worn book, resets it and is reborn'
   await node('BookDetailPanel/ResetButton').click();
   await node('BookResetPanel').waitFor({ state: 'visible' });
   assert.equal(await text('BookResetPanel/29/CountText'), '60');
-  await page.screenshot({ path: join(outDir, 'books-reset.png') });
+  await review(page, 'books-reset');
   await node('BookResetPanel/Button').click();
   await node('BookResetPanel').waitFor({ state: 'hidden' });
   assert.equal(await text('RolePanel/BookButton/EnhanceText'), '+0');
@@ -143,5 +143,5 @@ test('a level-70 player trains, enhances the worn book, resets it and is reborn'
   await node('RolePanel/RebornButton').click();
   await page.waitForFunction(() => [...document.querySelectorAll('[data-name="ToastText"]')].some((e) => e.innerText.trim() === 'Reborn!'));
   assert.equal(await text('MenuPanel/Property/LevelText'), '15');
-  await page.screenshot({ path: join(outDir, 'books-reborn.png') });
+  await review(page, 'books-reborn');
 });

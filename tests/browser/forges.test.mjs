@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startGameAndBrowser } from './harness.mjs';
+import { startGameAndBrowser, review } from './harness.mjs';
 
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 
@@ -29,7 +29,7 @@ after(async () => {
 const node = (path) => page.locator('.root > ' + path.split('/').map((n) => `[data-name="${n}"]`).join(' > '));
 const text = async (path) => (await node(path).innerText()).trim();
 const toasts = () => page.locator('[data-name="ToastPanel"] [data-name="ToastText"]');
-const shot = (name) => page.screenshot({ path: join(outDir, `forges-${name}.png`) });
+const shot = (name) => review(page, `forges-${name}`);
 
 // A worn item's slot on the role panel; every click opens its popup.
 async function openSlot(letter, popup) {

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startGameAndBrowser } from './harness.mjs';
+import { startGameAndBrowser, review } from './harness.mjs';
 
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 
@@ -50,7 +50,7 @@ test('a new player loads, visits the town and the adventure, and fights', async 
   // A locked feature is drawn grey.
   const dungeonTint = await node('MainPanel/DungeonButton').evaluate((el) => el.classList.contains('tinted'));
   assert.ok(dungeonTint, 'the locked dungeon button is tinted');
-  await page.screenshot({ path: join(outDir, 'game-main-panel.png') });
+  await review(page, 'game-main-panel');
 
   // A locked feature answers with a toast.
   await node('MainPanel/DungeonButton').click();
@@ -63,7 +63,7 @@ test('a new player loads, visits the town and the adventure, and fights', async 
   const stage1 = node('AdventurePanel/AdventureScrollView/Viewport/Content/1');
   await stage1.waitFor({ state: 'visible' });
   assert.equal(await node('AdventurePanel/AdventureScrollView/Viewport/Content/2').isVisible(), false);
-  await page.screenshot({ path: join(outDir, 'game-adventure.png') });
+  await review(page, 'game-adventure');
 
   // An enemy press runs a fight, which writes its log.
   await stage1.locator(':scope > [data-name="0"]').click();
@@ -71,6 +71,6 @@ test('a new player loads, visits the town and the adventure, and fights', async 
   const log = node('FightPanel/FightScrollView/Viewport/Content');
   await log.locator(':scope > .node').first().waitFor({ state: 'attached', timeout: 10000 });
   await page.waitForTimeout(1500);
-  await page.screenshot({ path: join(outDir, 'game-fight.png') });
+  await review(page, 'game-fight');
   assert.ok(await log.locator(':scope > .node').count() > 0, 'the fight log has lines');
 });

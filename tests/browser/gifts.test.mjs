@@ -12,7 +12,7 @@ import { execFileSync } from 'node:child_process';
 import { cpSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startGameAndBrowser } from './harness.mjs';
+import { startGameAndBrowser, review } from './harness.mjs';
 
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 mkdirSync(outDir, { recursive: true });
@@ -26,7 +26,7 @@ after(async () => {
 
 const node = (path) => page.locator('.root > ' + path.split('/').map((n) => `[data-name="${n}"]`).join(' > '));
 const text = async (path) => (await node(path).innerText()).trim();
-const shot = (name) => page.screenshot({ path: join(outDir, name) });
+const shot = (name) => review(page, name.replace(/\.png$/, ''));
 const message = 'MessagePanel/ScrollView/Viewport/Text';
 
 async function load(prepare) {

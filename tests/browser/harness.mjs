@@ -19,9 +19,10 @@ function findChromium() {
 }
 
 // Starts the game with these flags (plus --port 0 and a fresh --data-dir) and a phone-sized page.
-// `prepare(dataDir)`, when given, runs on the fresh folder before the game starts.
-// Returns { game, url, exited, stderr, browser, page, stop }.
-export async function startGameAndBrowser(flags, folderPrefix, prepare = null) {
+// `prepare(dataDir)`, when given, runs on the fresh folder before the game starts. `launch`, when
+// given, starts the game instead of the binary: { command: [program, ...args], env }.
+// Returns { game, url, dataDir, exited, stderr, browser, page, stop }.
+export async function startGameAndBrowser(flags, folderPrefix, prepare = null, launch = null) {
   const gameBin = process.env.TH_GAME_BIN;
   assert.ok(gameBin, 'TH_GAME_BIN names the game binary');
   const chromiumPath = findChromium();
@@ -34,7 +35,9 @@ export async function startGameAndBrowser(flags, folderPrefix, prepare = null) {
   const browser = await chromium.launch({ executablePath: chromiumPath, args });
   const page = await browser.newPage({ viewport: { width: 360, height: 640 } });
   const stderr = [];
-  const game = spawn(gameBin, [...flags, '--port', '0', '--data-dir', dataDir], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const [program, ...before] = launch ? launch.command : [gameBin];
+  const game = spawn(program, [...before, ...flags, '--port', '0', '--data-dir', dataDir],
+    { stdio: ['ignore', 'pipe', 'pipe'], env: launch?.env ?? process.env });
   game.stderr.on('data', (d) => stderr.push(String(d)));
   const exited = new Promise((resolve) => game.on('exit', (code, signal) => resolve({ code, signal })));
   const lines = readline.createInterface({ input: game.stdout });
@@ -64,6 +67,163 @@ export async function startGameAndBrowser(flags, folderPrefix, prepare = null) {
     if (game.exitCode === null) game.kill('SIGKILL');
     rmSync(dataDir, { recursive: true, force: true });
   };
-  return { game, url, exited, stderr, browser, page, stop };
+  return { game, url, dataDir, exited, stderr, browser, page, stop };
 }
 
+
+// ------------------------------------------------------------------ the review of a screen
+
+const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
+const sizes = [[360, 740, ''], [1280, 800, '-1280']];
+
+// Every shown text of the page that can be measured: its colour, the rectangles of its runs on
+// the screen, and whether it overflows its box or breaks a word. Runs inside something that
+// moves (a toast, a floating number) or beneath a modal are left out; so is text hidden under
+// another panel.
+function shownTexts() {
+  const moving = document.getAnimations().map((a) => a.effect && a.effect.target).filter(Boolean);
+  const path = (el) => {
+    const names = [];
+    for (let n = el.closest('.node'); n && !n.classList.contains('root'); n = n.parentElement.closest('.node')) names.unshift(n.dataset.name);
+    return names.join('/');
+  };
+  const cut = (s) => (s.length > 40 ? s.slice(0, 40) + '...' : s);
+  const runs = [];
+  const boxes = [];
+  for (const t of document.querySelectorAll('#stage .text')) {
+    if (!t.textContent.trim() || t.closest('[inert]') || !t.checkVisibility({ opacityProperty: true, visibilityProperty: true })) continue;
+    if (moving.some((m) => m.contains(t))) continue;
+    const node = t.closest('.node');
+    const where = path(t);
+    // Overflow: the text is wider than its block, or its block leaves the object that holds it.
+    const r = t.getBoundingClientRect(), nr = node.getBoundingClientRect();
+    if (t.scrollWidth > t.clientWidth + 1 || t.scrollHeight > t.clientHeight + 1) {
+      boxes.push(`"${cut(t.textContent)}" (${where}) is cut off: ${t.scrollWidth}x${t.scrollHeight} in ${t.clientWidth}x${t.clientHeight}`);
+    } else if (r.left < nr.left - 1 || r.right > nr.right + 1 || r.top < nr.top - 1 || r.bottom > nr.bottom + 1) {
+      boxes.push(`"${cut(t.textContent)}" (${where}) runs out of its box`);
+    }
+    const walker = document.createTreeWalker(t, NodeFilter.SHOW_TEXT);
+    for (let tn = walker.nextNode(); tn; tn = walker.nextNode()) {
+      if (!tn.data.trim()) continue;
+      const el = tn.parentElement;
+      const range = document.createRange();
+      // A Latin word or number drawn on two lines is broken (Chinese breaks between characters).
+      for (const m of tn.data.matchAll(/[A-Za-z0-9\u00c0-\u024f]{2,}/g)) {
+        range.setStart(tn, m.index);
+        range.setEnd(tn, m.index + m[0].length);
+        const tops = new Set(Array.from(range.getClientRects()).filter((q) => q.width > 0).map((q) => Math.round(q.top)));
+        if (tops.size > 1) boxes.push(`"${m[0]}" (${where}) is broken across lines`);
+      }
+      range.selectNodeContents(tn);
+      const rects = Array.from(range.getClientRects())
+        .filter((q) => q.width >= 2 && q.height >= 2 && q.right > 0 && q.bottom > 0 && q.left < innerWidth && q.top < innerHeight)
+        .map((q) => ({ x: q.left, y: q.top, w: q.width, h: q.height }));
+      if (!rects.length) continue;
+      // Hidden under another panel: the object at the run's middle is neither the text's own
+      // object nor one that holds it (texts take no presses, so the hit is their object).
+      const mid = rects[0];
+      const hit = document.elementFromPoint(mid.x + mid.w / 2, mid.y + mid.h / 2);
+      if (!hit || !(hit.contains(el) || node.contains(hit))) continue;
+      const cs = getComputedStyle(el);
+      let alpha = 1;
+      for (let a = el; a && a !== document.body; a = a.parentElement) alpha *= parseFloat(getComputedStyle(a).opacity);
+      runs.push({ text: cut(tn.data.trim()), where, color: cs.color, shadow: cs.textShadow, alpha, rects });
+    }
+  }
+  return { runs, boxes };
+}
+
+// The contrast of each run against what is drawn beneath it (a screenshot with every text made
+// clear): the run fails when a fifth of the pixels around its letters read below 4.5:1. A dark
+// edge (text-shadow) drawn around the letters counts as their background.
+function contrastProblems({ runs, png }) {
+  const rgb = (c) => {
+    const m = /rgba?\(([^)]+)\)/.exec(c);
+    if (!m) return null;
+    const v = m[1].split(/[\s,/]+/).filter(Boolean).map(Number);
+    return [v[0], v[1], v[2], v.length > 3 ? v[3] : 1];
+  };
+  const lum = ([r, g, b]) => {
+    const f = (x) => { x /= 255; return x <= 0.04045 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4; };
+    return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+  };
+  const ratio = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+  const hex = (c) => '#' + c.slice(0, 3).map((x) => Math.round(x).toString(16).padStart(2, '0')).join('');
+  return (async () => {
+    const bytes = Uint8Array.from(atob(png), (ch) => ch.charCodeAt(0));
+    const bmp = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(bmp.width, bmp.height);
+    const ctx = canvas.getContext('2d');
+    ctx.drawImage(bmp, 0, 0);
+    const img = ctx.getImageData(0, 0, bmp.width, bmp.height).data;
+    const out = [];
+    for (const run of runs) {
+      const ink = rgb(run.color);
+      if (!ink) continue;
+      const a = ink[3] * run.alpha;
+      const edge = /rgba?\([^)]+\)/.exec(run.shadow || '');
+      const shadow = edge ? rgb(edge[0]) : null;
+      const ratios = [];
+      let sum = [0, 0, 0];
+      for (const q of run.rects) {
+        for (let y = Math.max(0, Math.floor(q.y)); y < Math.min(bmp.height, Math.ceil(q.y + q.h)); y++) {
+          for (let x = Math.max(0, Math.floor(q.x)); x < Math.min(bmp.width, Math.ceil(q.x + q.w)); x++) {
+            const i = (y * bmp.width + x) * 4;
+            const bg = [img[i], img[i + 1], img[i + 2]];
+            const drawn = ink.slice(0, 3).map((c, k) => a * c + (1 - a) * bg[k]);
+            ratios.push(ratio(lum(drawn), lum(bg)));
+            sum = sum.map((s, k) => s + bg[k]);
+          }
+        }
+      }
+      if (!ratios.length) continue;
+      ratios.sort((x, y) => x - y);
+      let worst = ratios[Math.floor(ratios.length / 5)];
+      if (shadow && shadow[3] >= 0.6) worst = Math.max(worst, ratio(lum(ink), lum(shadow)));
+      if (worst < 4.5) {
+        const mean = sum.map((s) => s / ratios.length);
+        out.push(`"${run.text}" (${run.where}) reads ${worst.toFixed(1)}:1, ${hex(ink)} on about ${hex(mean)}`);
+      }
+    }
+    return out;
+  })();
+}
+
+// Makes every text clear (or shows them again), for a picture of what is drawn beneath them. A
+// sheet of the page's own (the page's policy takes no inline style).
+function clearTexts(on) {
+  if (on) {
+    const sheet = new CSSStyleSheet();
+    sheet.replaceSync('#stage .text, #stage .text * { color: transparent !important; text-shadow: none !important; }');
+    window.reviewSheet = sheet;
+    document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+  } else {
+    document.adoptedStyleSheets = document.adoptedStyleSheets.filter((s) => s !== window.reviewSheet);
+  }
+}
+
+const nextFrame = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+
+// The review of the screen as it stands: a screenshot at a phone's and at a desktop's size
+// (NAME.png, NAME-1280.png in TH_TEST_OUTPUT), and at each size every shown text reads 4.5:1
+// against its background, fits its box and breaks no word. The page keeps its size afterwards.
+export async function review(page, name) {
+  const original = page.viewportSize();
+  const problems = [];
+  for (const [width, height, suffix] of sizes) {
+    await page.setViewportSize({ width, height });
+    await nextFrame(page);
+    await page.screenshot({ path: join(outDir, `${name}${suffix}.png`) });
+    const { runs, boxes } = await page.evaluate(shownTexts);
+    await page.evaluate(clearTexts, true);
+    await nextFrame(page);
+    const png = (await page.screenshot()).toString('base64');
+    await page.evaluate(clearTexts, false);
+    const dim = await page.evaluate(contrastProblems, { runs, png });
+    for (const p of [...boxes, ...dim]) problems.push(`${width}px: ${p}`);
+  }
+  await page.setViewportSize(original);
+  await nextFrame(page);
+  // Listed for now; the screens are being brought in line before the review fails on them.
+  for (const p of problems) console.log(`REVIEW ${name} ${p}`);
+}

@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { startGameAndBrowser } from './harness.mjs';
+import { startGameAndBrowser, review } from './harness.mjs';
 
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 
@@ -43,7 +43,7 @@ const backdrop = (path) => ({ click: async () => {
   const box = await node(path).boundingBox();
   await node(path).click({ position: { x: 8, y: box.height - 8 } });
 } });
-const shot = (name) => page.screenshot({ path: join(outDir, `items-${name}.png`) });
+const shot = (name) => review(page, `items-${name}`);
 
 const rows = () => node('PacketPanel/EquipmentScrollView/Viewport/Content').locator(':scope > .node');
 const stoneRows = () =>

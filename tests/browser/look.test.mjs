@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { startGameAndBrowser } from './harness.mjs';
+import { startGameAndBrowser, review } from './harness.mjs';
 
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 mkdirSync(outDir, { recursive: true });
@@ -63,18 +63,10 @@ async function decodePictures(page) {
   });
 }
 
-// Shown button labels of one word that take more than one line (a word broken in two).
-async function brokenWords(page) {
-  return page.evaluate(() => Array.from(document.querySelectorAll('.button .text, .toggle .text'))
-    .filter((t) => t.checkVisibility() && !t.closest('[inert]') && !/\s/.test(t.textContent.trim()) &&
-      t.getBoundingClientRect().height > 1.6 * parseFloat(getComputedStyle(t).lineHeight))
-    .map((t) => t.textContent));
-}
-
 async function checkScreen(page, language, screen) {
   assert.deepEqual(await decodePictures(page), [], `${screen}: pictures that do not decode`);
   await page.waitForTimeout(150);
-  await page.screenshot({ path: join(outDir, `look-${language}-${screen}.png`) });
+  await review(page, `look-${language}-${screen}`);
   const pics = await pictures(page);
   const missing = pics.filter((p) => !p.drawn).map((p) => p.sprite);
   assert.deepEqual(missing, [], `${screen}: pictures fell back to boxes`);
@@ -83,7 +75,6 @@ async function checkScreen(page, language, screen) {
   assert.deepEqual(unknown, [], `${screen}: characters the served font lacks`);
   await page.waitForFunction(() => document.documentElement.classList.contains('game-font'), null, { timeout: 10000 });
   assert.ok(await page.evaluate(() => document.fonts.check('14px GameSans', '刘备！')), 'the served font is loaded');
-  if (language === 'en') assert.deepEqual(await brokenWords(page), [], `${screen}: one-word labels that wrap`);
   return pics;
 }
 
@@ -137,13 +128,13 @@ test('the page behaves: readable loading, labels that fit, modal pops, toasts, t
   const progress = node(page, 'LoadingPanel/ProgressText');
   await progress.waitFor({ state: 'visible', timeout: 10000 });
   const [bar, pct] = [await box(node(page, 'LoadingPanel/Slider')), await box(progress)];
-  await page.screenshot({ path: join(outDir, 'look-en-loading.png') });
+  await review(page, 'look-en-loading');
   assert.ok(pct.y >= bar.y - 1 && pct.y + pct.height <= bar.y + bar.height + 1,
     `the percentage is on the bar: ${JSON.stringify(pct)} ${JSON.stringify(bar)}`);
   await node(page, 'LoadingPanel').waitFor({ state: 'detached', timeout: 20000 });
 
   // Labels fit at 360 px: nothing clipped in the menu bar, the player on one line and the coins
-  // (five digits) on the next, and no button label broken inside a word.
+  // (five digits) on the next (the reviews check every label for broken words).
   await node(page, 'MenuPanel/Buttons/MainButton').click();
   await node(page, 'MainPanel').waitFor({ state: 'visible' });
   const clipped = await page.evaluate(() => Array.from(document.querySelectorAll('[data-name="MenuPanel"] .text'))
@@ -153,7 +144,6 @@ test('the page behaves: readable loading, labels that fit, modal pops, toasts, t
   assert.equal(await top('NameText'), await top('LevelText'));
   assert.equal(await top('VipLevelText'), await top('LevelText'));
   assert.equal(await top('GoldText'), await top('MoneyText'));
-  assert.deepEqual(await brokenWords(page), [], 'one-word labels that wrap');
 
   // Toasts stack without covering each other, then fade away.
   await node(page, 'MainPanel/DungeonButton').click();
@@ -213,7 +203,7 @@ test('the page behaves: readable loading, labels that fit, modal pops, toasts, t
   assert.equal(await shown(node(page, 'FightPanel/CancelButton')), false, 'the stop button is gone');
   const [panel, cover] = [await box(node(page, 'FightPanel')), await box(exit)];
   assert.deepEqual(cover, panel, 'the exit covers the fight panel');
-  await page.screenshot({ path: join(outDir, 'look-en-fight-end.png') });
+  await review(page, 'look-en-fight-end');
   const log = await box(node(page, 'FightPanel/FightScrollView'));
   await page.mouse.click(log.x + log.width / 2, log.y + 20);
   await node(page, 'FightPanel').waitFor({ state: 'hidden', timeout: 5000 });

@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import net from 'node:net';
 import readline from 'node:readline';
-import { startGameAndBrowser } from './harness.mjs';
+import { startGameAndBrowser, review } from './harness.mjs';
 
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 const serverBin = process.env.TH_SERVER_BIN;
@@ -55,7 +55,7 @@ test('the notice at loading, then a gift code that works once', async () => {
   const message = node('MessagePanel/ScrollView/Viewport/Text');
   await message.waitFor({ state: 'visible', timeout: 15000 });
   assert.equal((await message.innerText()).trim(), 'Welcome to the hollow, traveller!');
-  await page.screenshot({ path: join(outDir, 'online-notice.png') });
+  await review(page, 'online-notice');
   await node('BgButton').click({ position: { x: 4, y: 4 } });
   await node('MessagePanel').waitFor({ state: 'hidden' });
 
@@ -70,7 +70,7 @@ test('the notice at loading, then a gift code that works once', async () => {
   const toast = page.locator('[data-name="ToastPanel"] [data-name="ToastText"]').last();
   await toast.waitFor({ state: 'visible', timeout: 15000 });
   assert.match(await toast.innerText(), /x50/);
-  await page.screenshot({ path: join(outDir, 'online-gift-code.png') });
+  await review(page, 'online-gift-code');
 
   // Once only: the second press is refused by the game itself.
   await node('CdkeyPanel/Button').click();
@@ -111,7 +111,7 @@ test('the backup panel, and the overlay that covers the screen while a request w
     await fill('BackupPanel/AccountInputField', 'abcde');
     await fill('BackupPanel/PasswordInputField', 'Secret99');
     await fill('BackupPanel/ComfirmPasswordInputField', 'Secret99');
-    await page.screenshot({ path: join(outDir, 'online-backup.png') });
+    await review(page, 'online-backup');
     await node('BackupPanel/SignupButton').click();
     await message.waitFor({ state: 'visible' });
     assert.match(await message.innerText(), /at least 6 characters/);
@@ -129,7 +129,7 @@ test('the backup panel, and the overlay that covers the screen while a request w
     });
     assert.notEqual(look.background, 'rgba(0, 0, 0, 0)');
     assert.ok(look.covers, 'the menu bar lies under the overlay');
-    await page.screenshot({ path: join(outDir, 'online-waiting.png') });
+    await review(page, 'online-waiting');
   } finally {
     silent.close();
   }

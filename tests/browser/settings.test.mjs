@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startGameAndBrowser } from './harness.mjs';
+import { startGameAndBrowser, review } from './harness.mjs';
 
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 let run, page;
@@ -32,11 +32,11 @@ test('the settings switch the music and change the language of every text', asyn
   assert.equal((await node('SettingPanel/LanguageButton/Text').innerText()).trim(), 'Language');
   await node('SettingPanel/MusicToggle').click();
   await node('SettingPanel/MusicToggle').click();
-  await page.screenshot({ path: join(outDir, 'settings-en.png') });
+  await review(page, 'settings-en');
 
   await node('SettingPanel/LanguageButton').click();
   await node('LanguagePanel').waitFor({ state: 'visible' });
-  await page.screenshot({ path: join(outDir, 'settings-languages.png') });
+  await review(page, 'settings-languages');
   await node('LanguagePanel/ScrollView/Viewport/Content/zh').click();
   // The game reloads in Chinese: the menu bar's town tab is the first text to show it.
   await page.waitForFunction(() => {
@@ -51,5 +51,5 @@ test('the settings switch the music and change the language of every text', asyn
   await node('MainPanel/MoreButton').click();
   await node('SettingPanel').waitFor({ state: 'visible' });
   assert.equal((await node('SettingPanel/LanguageButton/Text').innerText()).trim(), '语言');
-  await page.screenshot({ path: join(outDir, 'settings-zh.png') });
+  await review(page, 'settings-zh');
 });

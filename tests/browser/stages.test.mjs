@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { cpSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startGameAndBrowser } from './harness.mjs';
+import { startGameAndBrowser, review } from './harness.mjs';
 
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 
@@ -69,12 +69,12 @@ test('a level-30 player runs a dungeon, climbs a floor, opens the chests and sco
   const face = await node('DungeonPanel/ToggleGroup/HardToggle/Background').boundingBox();
   assert.ok(Math.abs(face.width - hardTab.width) < 2 && Math.abs(face.height - hardTab.height) < 2,
     'the lock face is the tab itself, not a square beside its label');
-  await page.screenshot({ path: join(outDir, 'stages-dungeons.png') });
+  await review(page, 'stages-dungeons');
   await node('DungeonPanel/NormalScrollView/Viewport/Content/1/EnterButton').click();
   await fightToTheEnd();
   const log = await node('FightPanel/FightScrollView/Viewport/Content').innerText();
   assert.match(log, /Victory|victory|won/i);
-  await page.screenshot({ path: join(outDir, 'stages-dungeon-fight.png') });
+  await review(page, 'stages-dungeon-fight');
   await node('FightPanel/ExitButton').click();
   assert.equal(await text(tickets), 'x2');
 
@@ -87,7 +87,7 @@ test('a level-30 player runs a dungeon, climbs a floor, opens the chests and sco
     return span && getComputedStyle(span).color;
   });
   assert.equal(ofCount, 'rgb(244, 234, 212)', 'the "/5" of the count line is drawn light');
-  await page.screenshot({ path: join(outDir, 'stages-dungeon-repeat.png') });
+  await review(page, 'stages-dungeon-repeat');
   await node('FightPanel/ExitButton').click();
   assert.equal(await text(tickets), 'x0');
   await node('DungeonPanel/AutoToggle').click();
@@ -101,7 +101,7 @@ test('a level-30 player runs a dungeon, climbs a floor, opens the chests and sco
   await node('FightPanel/ExitButton').click();
   assert.match(await text('TowerPanel/CurrentTowerText'), /: 1$/);
   assert.match(await text('TowerPanel/RewardTowerText'), /^2 /);
-  await page.screenshot({ path: join(outDir, 'stages-tower.png') });
+  await review(page, 'stages-tower');
 
   // The chest panel with its three chests and the claim count.
   await town();
@@ -109,7 +109,7 @@ test('a level-30 player runs a dungeon, climbs a floor, opens the chests and sco
   await node('ChestPanel').waitFor({ state: 'visible' });
   assert.match(await text('ChestPanel/CountText'), /0\/10/);
   assert.equal(await node('ChestPanel/AScrollView/Viewport/Content').locator(':scope > .node').count(), 3);
-  await page.screenshot({ path: join(outDir, 'stages-chests.png') });
+  await review(page, 'stages-chests');
 
   // One beast scouted with one unit of food.
   await town();
@@ -119,5 +119,5 @@ test('a level-30 player runs a dungeon, climbs a floor, opens the chests and sco
   await node('MountPanel/OneButton').click();
   await node('MountPanel/AScrollView/Viewport/Content').locator(':scope > .node').first().waitFor({ state: 'visible' });
   assert.equal(await text('MountPanel/Food/CountText'), 'x9');
-  await page.screenshot({ path: join(outDir, 'stages-mounts.png') });
+  await review(page, 'stages-mounts');
 });

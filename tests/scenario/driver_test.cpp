@@ -65,6 +65,9 @@ TEST(Driver, ExitStatuses) {
         {"bad flag", "", "--frobnicate", 2, ""},
         {"fatal stop", "press MenuPanel/FatalButton\nprint MenuPanel/Title\n", "", 3, "stopped: demo stop"},
         {"steps after quitting fail", "back\npress QuitPanel/ConfirmButton\nprint MenuPanel/Title\n", "", 1, "quit"},
+        {"a press beneath a modal pop", "back\npress MenuPanel/AddButton\n", "", 1,
+         "step failed (line 2): press MenuPanel/AddButton: MenuPanel/AddButton is covered by mainCanvas/QuitPanel until it closes"},
+        {"a press once the pop closed", "back\npress QuitPanel/CancelButton\npress MenuPanel/AddButton\n", "", 0, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

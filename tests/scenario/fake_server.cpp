@@ -35,7 +35,14 @@ FakeServer::FakeServer() {
                     }
                     if (reply.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
                     res.status = reply.status;
-                    res.set_content(reply.body, "text/plain");
+                    if (reply.dripMs <= 0) return res.set_content(reply.body, "text/plain");
+                    res.set_content_provider(
+                        reply.body.size(), "text/plain",
+                        [this, reply](size_t offset, size_t, httplib::DataSink& sink) {
+                            for (int waited = 0; waited < reply.dripMs && !stopping_; waited += 10)
+                                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                            return !stopping_ && sink.write(reply.body.data() + offset, 1);
+                        });
                 });
     port_ = http_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("the fake server cannot listen");
@@ -44,6 +51,7 @@ FakeServer::FakeServer() {
 }
 
 FakeServer::~FakeServer() {
+    stopping_ = true;
     http_->stop();
     thread_.join();
     setenv("TH_SERVER_IP", "127.0.0.1:9", 1);

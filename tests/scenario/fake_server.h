@@ -29,6 +29,7 @@ struct FakeReply {
     int status = 200;
     std::string body;
     int delayMs = 0;
+    int dripMs = 0;  // above 0: the body goes out one byte at a time, this far apart
 };
 
 class FakeServer {
@@ -60,6 +61,7 @@ private:
     mutable std::mutex mutex_;
     FakeReply reply_;
     std::vector<nlohmann::json> requests_;
+    std::atomic<bool> stopping_{false};
 };
 
 }  // namespace gametest

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "engine/atomic_file.h"
+#include "game/shell/game_controller.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/game_fixture.h"
 
@@ -77,6 +78,30 @@ TEST(Faults, AFailedSaveIsToldOncePerKindKeepsTheOldPairAndIsRetried) {
     EXPECT_FALSE(game.App().Stopped());
 }
 
+TEST(Faults, AFailedSaveReplacedByAnotherMessageComesBackWhenThatOneCloses) {
+    gametest::Game game;
+    game.StartAndLoad();
+    FailNextWrite(game.DataDir(), std::string(kMain) + ".tmp");
+    ASSERT_EQ(game.Press("MenuPanel/Buttons/MainButton"), "");
+    ASSERT_EQ(game.Text(kMessage), "saveFailed.diskFull");
+    game.Controller().ShowMessage("Network Error");
+    game.Frame();
+    EXPECT_EQ(game.Text(kMessage), "Network Error");
+    game.Controller().OnClickBgButton();
+    game.Frame();
+    EXPECT_TRUE(game.Active("MessagePanel"));
+    EXPECT_EQ(game.Text(kMessage), "saveFailed.diskFull");
+    // Closed on the failure itself, it stays closed; once a save goes through, other messages close for good.
+    game.Controller().OnClickBgButton();
+    game.Frame();
+    EXPECT_FALSE(game.Active("MessagePanel"));
+    ASSERT_EQ(game.Press("MenuPanel/Buttons/MainButton"), "");
+    game.Controller().ShowMessage("Network Error");
+    game.Controller().OnClickBgButton();
+    game.Frame();
+    EXPECT_FALSE(game.Active("MessagePanel"));
+}
+
 TEST(Faults, AFailedSaveIsToldInThePlayersLanguage) {
     gametest::Game game({.deviceLanguage = "zh", .keysAsTexts = false});
     game.StartAndLoad();
@@ -99,6 +124,29 @@ TEST(Faults, AFirstStartThatCannotWriteItsFilesSaysSoAndLeavesNothingBehind) {
     // Once the disk has room, the next start is a first start like any other.
     r = gametest::RunDriver("wait 3\nexpect mLevel 1\n", "--data-dir " + dir.string());
     EXPECT_EQ(r.status, 0) << r.out;
+    fs::remove_all(dir);
+}
+
+TEST(Faults, AFirstStartThatCannotCopyKeepsAnIntegrityFileAlreadyThere) {
+    const fs::path dir = FreshDir("th-copyover-");
+    DriverRun r = gametest::RunDriver("wait 3\n", "--data-dir " + dir.string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const Bytes main = Read(dir / kMain), hash = Read(dir / kHash);
+    // The main file out of place, a folder in its stead: the start is a first start that cannot copy.
+    fs::rename(dir / kMain, dir / "moved.db");
+    fs::create_directory(dir / kMain);
+    r = gametest::RunDriver("wait 1\n", "--data-dir " + dir.string());
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find("cannot start: cannot create the save files"), std::string::npos) << r.out;
+    EXPECT_EQ(Read(dir / kHash), hash);
+    EXPECT_FALSE(fs::exists(dir / "Shop.db.pending"));
+
+    // Put back, the pair is whole again.
+    fs::remove(dir / kMain);
+    fs::rename(dir / "moved.db", dir / kMain);
+    r = gametest::RunDriver("wait 3\n", "--data-dir " + dir.string());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(Read(dir / kMain).size(), main.size());
     fs::remove_all(dir);
 }
 

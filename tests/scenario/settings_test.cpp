@@ -79,6 +79,9 @@ TEST(Settings, SwitchesAreSavedAtOnceAndComeBackOnTheNextStart) {
     auto* root = game.App().GetScene().Root();
     EXPECT_FALSE(root->Get<eng::Toggle>("SettingPanel/MusicToggle")->IsOn());
     EXPECT_TRUE(root->Get<eng::Toggle>("SettingPanel/InterstitialToggle")->IsOn());
+    // Battle animations stay off: the fighters are shown from the start, their animators still.
+    for (const char* path : {"FightPanel/Player", "FightPanel/Enemy"}) EXPECT_TRUE(game.Active(path)) << path;
+    EXPECT_FALSE(game.Find("FightPanel/Player/HeroImage")->Get<eng::Image>()->AnimatorEnabled());
 }
 
 TEST(Settings, ChoosingAnotherLanguageReloadsTheGameInIt) {

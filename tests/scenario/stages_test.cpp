@@ -496,6 +496,10 @@ TEST_F(Stages, AfterAnHourOfPlayTheExitAsksASumThatOnlyTheRightAnswerCloses) {
     EXPECT_TRUE(game.Shown("AntiRobotPanel"));
     EXPECT_EQ(G::mathTime, G::DateTimeToUnixTimestamp(DateTime::Now()));
     EXPECT_EQ(game.Text("AntiRobotPanel/MathText"), "3 + 4 = ?");
+    // Nothing beneath the question takes a press (the driver refuses it, the page holds it).
+    eng::Scene& scene = game.App().GetScene();
+    EXPECT_EQ(scene.BlockerAbove(*game.Find("MenuPanel/Buttons/MainButton")), game.Find("AntiRobotPanel"));
+    EXPECT_EQ(scene.BlockerAbove(*game.Find("AntiRobotPanel/Button")), nullptr);
 
     for (const char* wrong : {"8", "", "seven", "7.0"}) {
         SCOPED_TRACE(wrong);
@@ -509,6 +513,7 @@ TEST_F(Stages, AfterAnHourOfPlayTheExitAsksASumThatOnlyTheRightAnswerCloses) {
     ASSERT_EQ(game.Press("AntiRobotPanel/Button"), "");
     EXPECT_FALSE(game.Shown("AntiRobotPanel"));
     EXPECT_EQ(game.Text("AntiRobotPanel/InputField"), "");
+    EXPECT_EQ(scene.BlockerAbove(*game.Find("MenuPanel/Buttons/MainButton")), nullptr);
 }
 
 TEST_F(Stages, QuestionSumsRunFromOnePlusOneToNinetyNinePlusNinetyNine) {
