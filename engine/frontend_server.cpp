@@ -8,6 +8,7 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include "engine/crypto.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -20,13 +21,7 @@ std::string NewSessionToken() {
         // Without a sound random source no page could be trusted: refuse to serve at all.
         throw std::runtime_error("no random source for the session token");
     }
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
+    return crypto::HexLower(bytes);
 }
 
 std::string CheckInputMessage(const nlohmann::json& msg) {
