@@ -8,6 +8,7 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include "engine/crypto.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -20,13 +21,7 @@ std::string NewSessionToken() {
         // Without a sound random source no page could be trusted: refuse to serve at all.
         throw std::runtime_error("no random source for the session token");
     }
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
+    return crypto::HexLower(bytes);
 }
 
 std::string CheckInputMessage(const nlohmann::json& msg) {
@@ -394,13 +389,13 @@ void FrontendServer::Enqueue(const std::shared_ptr<Page>& page, const std::strin
     bytesQueued_ += message.size();
 }
 
-void FrontendServer::SendSnapshot(const std::string& message, bool toEveryPage, const std::string& follow) {
+void FrontendServer::SendSnapshot(const std::string& message, bool toEveryPage, const std::vector<std::string>& follow) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& p : pages_) {
         if (p->closed || (p->live && !toEveryPage)) continue;
         // A page that gets a fresh scene drops whatever older changes it had not yet received.
         Enqueue(p, message, true);
-        if (!follow.empty()) Enqueue(p, follow);
+        for (const auto& f : follow) Enqueue(p, f);
         p->live = true;
     }
 }

@@ -117,6 +117,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     bool Lost() const { return lost_ || PQstatus(c_) != CONNECTION_OK; }
+    // Outside any transaction (one that failed at BEGIN, or was left open, is not).
+    bool Idle() const { return PQtransactionStatus(c_) == PQTRANS_IDLE; }
 
     // Runs a statement without values (several may be given at once).
     Result Exec(const char* sql) { return Check(PQexec(c_, sql), nullptr); }
@@ -626,11 +628,17 @@ private:
             throw;
         }
     }
-    // Gives a connection back; a lost one (or one left inside a transaction) is closed, and a
-    // new one is opened when next needed.
+    // Gives a connection back, out of any transaction; a lost one is closed, and a new one is
+    // opened when next needed.
     void Release(std::unique_ptr<Connection> c) {
         if (!c) return;
-        const bool keep = !c->Lost();
+        if (!c->Lost() && !c->Idle()) {
+            try {
+                c->Exec("ROLLBACK");
+            } catch (...) {
+            }
+        }
+        const bool keep = !c->Lost() && c->Idle();
         std::lock_guard lock(poolMutex_);
         if (keep) {
             idle_.push_back(std::move(c));
