@@ -17,6 +17,7 @@
 
 #include "engine/http_client.h"
 #include "server/body_cipher.h"
+#include "game/data/data_tables.h"
 #include "server/service.h"
 #include "tests/support/server_process.h"
 #include "tests/support/test_database.h"
@@ -61,7 +62,15 @@ private:
 
 std::string Result(const Json& a) { return a.is_object() ? a.value("result", std::string("<none>")) : "<no answer>"; }
 
+// A snapshot a level-10 player could report: a hero of the game's data that is not red, with its
+// three skills (the server checks them against the data).
 Json Snapshot(int targetPid, const std::string& name) {
+    static const HeroInfo hero = [] {
+        const DataTables t = ParseDataTables(FolderDataSource(std::filesystem::path(TH_BIN_DIR) / "assets/data"), nullptr);
+        for (const auto& [key, h] : t.HeroInfos)
+            if (h.color != "r") return h;
+        return HeroInfo{};
+    }();
     Json j = {{"pkVersion", 1}, {"targetPid", targetPid}};
     for (const char* f : {"mGold", "mGoldPay", "mGoldAd", "mGoldExchange", "mGoldAh", "mMoney", "mVipLevel", "mBook",
                           "weaponLevel", "treasureId", "mAhPoint", "mManual", "mHeroCount", "mHighTower", "mLevel",
@@ -70,7 +79,8 @@ Json Snapshot(int targetPid, const std::string& name) {
                           "mDamageReduceRate", "mDamageIncreaseRate", "mMoneyDropRate", "mItemDropRate", "mExpRate",
                           "mSkillRate", "mHideRate", "mFightSpeedRate", "mReliveCount", "mFightCount"})
         j[f] = 10;
-    for (const char* f : {"mHero", "mSkill0", "mSkill1", "mSkill2"}) j[f] = "n";
+    j["mHero"] = hero.index;
+    for (int i = 0; i < 3; ++i) j["mSkill" + std::to_string(i)] = hero.skill[static_cast<size_t>(i)];
     j["mName"] = name;
     return j;
 }
