@@ -207,6 +207,12 @@ bool ByteRange(const std::string& header, std::size_t size, std::size_t& first, 
     return true;
 }
 
+void KeepForGood(HttpResponse& r, const std::string& hash) {
+    r.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+    // A strong validator lets the browser keep parts of a file too (a clip comes in ranges).
+    r.headers.emplace_back("ETag", "\"" + hash + "\"");
+}
+
 // The static-file answer: a file of the web folder by its request path (one byte range of it
 // when asked: the browser finds a clip's length that way), or 404. With `hash`, the path was
 // the file's hashed name: while the content still has that hash, the browser may keep it for
@@ -219,8 +225,7 @@ HttpResponse StaticFile(const fs::path& webRoot, const std::string& path, const 
     HttpResponse r;
     r.contentType = ContentType(rel);
     r.headers.emplace_back("Accept-Ranges", "bytes");
-    if (!hash.empty() && ContentHash(body) == hash)
-        r.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+    if (!hash.empty() && ContentHash(body) == hash) KeepForGood(r, hash);
     std::size_t first = 0, last = 0;
     if (!range.empty() && ByteRange(range, body.size(), first, last)) {
         if (first > last) {
@@ -294,6 +299,10 @@ void FrontendServer::ScanMedia() {
         media["hashes"][f] = hash;
     }
     mediaJson_ = media.dump();
+    // The list itself has a hashed name too, which the page finds in index.html.
+    mediaHash_ = ContentHash(mediaJson_);
+    mediaName_ = ContentHashedName("media", mediaHash_);
+    hashedName_["media"] = mediaName_;
 }
 
 bool FrontendServer::Start(std::string* error) {
@@ -370,10 +379,11 @@ HttpResponse FrontendServer::Answer(HttpRequest& req) {
         r.body = std::move(html);
         return r;
     }
-    if (get && req.path == "/media") {
+    if (get && (req.path == "/media" || req.path.substr(1) == mediaName_)) {
         HttpResponse r;
         r.contentType = "application/json";
         r.body = mediaJson_;
+        if (req.path != "/media") KeepForGood(r, mediaHash_);
         return r;
     }
     if (req.method == "POST" && req.path == "/input") {

@@ -141,6 +141,7 @@ private:
     };
     std::map<std::string, Hashed, std::less<>> hashed_;
     std::map<std::string, std::string, std::less<>> hashedName_;  // plain path -> hashed name
+    std::string mediaHash_, mediaName_;
 };
 
 }  // namespace eng

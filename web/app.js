@@ -506,6 +506,15 @@
     return null;
   }
 
+  // One element per effect clip, played again from its start: a clip is fetched once a page.
+  const effects = new Map();
+  function effectAudio(url) {
+    let a = effects.get(url);
+    if (!a) { a = new Audio(url); effects.set(url, a); }
+    a.currentTime = 0;
+    return a;
+  }
+
   function playAudio(op) {
     const p = players[op.player];
     if (!p) return;
@@ -521,7 +530,7 @@
     if (op.action !== 'play' && op.action !== 'playOnce') return;
     const url = clipUrl(op.clip);
     if (!url) return;  // no such file shipped: stay silent
-    const a = new Audio(url);
+    const a = op.player === 'effect' ? effectAudio(url) : new Audio(url);
     a.muted = p.muted;
     a.loop = op.player === 'music' && op.action === 'play';
     if (op.action === 'play' || op.player === 'music') {
@@ -711,7 +720,8 @@
 
   async function start() {
     try {
-      const r = await fetch('media?' + auth);
+      // By its hashed name from the page when it has one.
+      const r = await fetch(document.documentElement.dataset.media || 'media?' + auth);
       if (r.ok) {
         const list = await r.json();
         media = { sprites: new Set(list.sprites || []), audio: new Set(list.audio || []), hashes: list.hashes || {} };

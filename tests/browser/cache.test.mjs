@@ -17,14 +17,16 @@ async function watch(page, load) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Network.enable');
   const seen = new Map();
-  const entry = (id) => { if (!seen.has(id)) seen.set(id, { path: '', network: false, bytes: 0 }); return seen.get(id); };
+  const entry = (id) => { if (!seen.has(id)) seen.set(id, { path: '', network: true, bytes: 0 }); return seen.get(id); };
+  // The memory cache is told before the response, the disk cache with it.
+  cdp.on('Network.requestServedFromCache', (e) => { entry(e.requestId).network = false; });
   cdp.on('Network.responseReceived', (e) => {
     const r = entry(e.requestId);
     r.path = new URL(e.response.url).pathname;
-    r.network = !e.response.fromDiskCache && !e.response.fromPrefetchCache && !e.response.fromServiceWorker;
+    if (e.response.fromDiskCache || e.response.fromPrefetchCache || e.response.fromServiceWorker) r.network = false;
+    r.status = e.response.status;
     r.cacheControl = e.response.headers['Cache-Control'] || e.response.headers['cache-control'] || '';
   });
-  cdp.on('Network.requestServedFromCache', (e) => { entry(e.requestId).network = false; });
   cdp.on('Network.loadingFinished', (e) => { entry(e.requestId).bytes = e.encodedDataLength; });
   await load();
   await cdp.detach();
@@ -39,6 +41,8 @@ test('a second page load takes every static file from the cache', async () => {
   runs.push(run);
   const { page, url } = run;
   const town = async () => {
+    // From another page, as a player comes back: the same address twice in a row is a reload.
+    await page.goto('about:blank');
     await page.goto(url);
     await node(page, 'MenuPanel').waitFor({ state: 'visible', timeout: 20000 });
     await node(page, 'LoadingPanel').waitFor({ state: 'detached', timeout: 20000 });
@@ -57,7 +61,7 @@ test('a second page load takes every static file from the cache', async () => {
   assert.ok(!statics.some((r) => r.path.startsWith('/fonts/game-sans.')), 'the whole font waited for a glyph outside the cut');
 
   const second = await watch(page, town);
-  const fetched = second.all.filter((r) => r.network && !uncached.has(r.path)).map((r) => r.path);
+  const fetched = second.all.filter((r) => r.network && !uncached.has(r.path)).map((r) => JSON.stringify(r));
   assert.deepEqual(fetched, [], 'static files fetched again by the second load');
   const share = second.bytes / first.bytes;
   console.log(`page caching: the second load fetched ${second.bytes} bytes, the first ${first.bytes} ` +

@@ -27,7 +27,8 @@ protected:
         web_ = fs::temp_directory_path() / ("th_web_" + std::to_string(::getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(web_ / "sprites" / "Sprites" / "Items");
-        std::ofstream(web_ / "index.html") << "<script src=\"app.js?token=__TOKEN__\"></script>";
+        std::ofstream(web_ / "index.html")
+            << "<html data-media=\"media?token=__TOKEN__\"><script src=\"app.js?token=__TOKEN__\"></script>";
         std::ofstream(web_ / "app.js") << "// page";
         std::ofstream(web_ / "sprites" / "Sprites" / "Items" / "101.png") << "png";
         std::ofstream(web_.parent_path() / "th_secret.txt") << "secret";
@@ -200,6 +201,15 @@ TEST_F(FrontendServerTest, StaticFilesByHashedNameAreKeptForGood) {
     ASSERT_TRUE(page);
     EXPECT_EQ(page->get_header_value("Cache-Control"), "no-store");
     EXPECT_NE(page->body.find("\"" + js.substr(1) + "?" + Q() + "\""), std::string::npos) << page->body;
+
+    // The list of names too, by the name the page gives it.
+    const std::size_t named = page->body.find("data-media=\"media.");
+    ASSERT_NE(named, std::string::npos) << page->body;
+    const std::string listName = page->body.substr(named + 12, page->body.find('?', named) - named - 12);
+    auto listed = c.Get(("/" + listName + "?" + Q()).c_str());
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->body, media->body);
+    EXPECT_EQ(listed->get_header_value("Cache-Control"), forGood);
 
     auto kept = c.Get((js + "?" + Q()).c_str());
     ASSERT_TRUE(kept);
