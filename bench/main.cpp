@@ -29,6 +29,11 @@ int RunGoals(bool smoke, const std::string& only) {
     for (const auto& g : bench::Goals()) {
         if (g.name.find(only) == std::string::npos) continue;
         const double v = g.measure(smoke ? kSmokeRounds : kRounds);
+        if (std::isnan(v)) {  // a goal that cannot be measured here (it said why)
+            std::printf("%-34s %12s %10.3f  %s  %s\n", g.name.c_str(), "-", g.limit, "SKIPPED", g.unit.c_str());
+            std::fflush(stdout);
+            continue;
+        }
         if (!g.judged) {
             std::printf("%-34s %12.3f %10s  %s  %s\n", g.name.c_str(), v, "", smoke ? "-" : "figure", g.unit.c_str());
             std::fflush(stdout);

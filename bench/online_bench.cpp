@@ -151,13 +151,14 @@ std::string Form(const server::BodyCipher& c, const nlohmann::ordered_json& j) {
 // The requests of the mix.
 enum class Kind { Notice, Gift, Backup, BoutBegin, BoutEnd, Board, Orders };
 
-// The game's own pattern for a player's ten requests: the notice at loading, board refreshes,
-// order checks, a bout, a gift code; every other player also backs up a full save (a password
-// check on the hash pool).
+// The game's own pattern for a player's ten requests: the notice, board refreshes, order
+// checks, a bout, a gift code; every other player also backs up a full save (a password check
+// on the hash pool). Each player starts at another place of the pattern, so that the players'
+// backups do not all come at once.
 Kind MixKind(int i, int client) {
     static const Kind pattern[] = {Kind::Notice, Kind::Board, Kind::Orders, Kind::BoutBegin, Kind::BoutEnd,
                                    Kind::Board,  Kind::Gift,  Kind::Orders, Kind::Board,     Kind::Backup};
-    const Kind k = pattern[i % 10];
+    const Kind k = pattern[(i + client) % 10];
     return k == Kind::Backup && client % 2 ? Kind::Notice : k;
 }
 
@@ -257,6 +258,7 @@ void MixedLoad(benchmark::State& state) {
     std::vector<double> latencies;
     for (auto _ : state) RunMix(s, FullSave(), &latencies);
     state.SetItemsProcessed(state.iterations() * kClients * kPerClient);
+    state.counters["p50_ms"] = bench::Quantile(latencies, 0.5) * 1000;
     state.counters["p99_ms"] = bench::Quantile(latencies, 0.99) * 1000;
     state.SetLabel(bare ? "fixed answer" : "rules and storage");
 }

@@ -215,23 +215,11 @@ int64_t Rules::Now() const {
         .count();
 }
 
+// A transaction that conflicted with another process's runs again from the start.
 template <class F>
 auto Rules::Transaction(F&& f, Durability durability) {
     std::lock_guard lock(storageMutex_);
-    storage_.Begin(durability);
-    try {
-        if constexpr (std::is_void_v<decltype(f())>) {
-            f();
-            storage_.Commit();
-        } else {
-            auto r = f();
-            storage_.Commit();
-            return r;
-        }
-    } catch (...) {
-        storage_.Rollback();
-        throw;
-    }
+    return InTransaction(storage_, f, durability);
 }
 
 // The password is counted wrong before it is hashed, on the account and on the source, so a

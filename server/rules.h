@@ -69,7 +69,7 @@ private:
     Storage& storage_;
     RulesLimits limits_;
     RulesHooks hooks_;
-    std::mutex storageMutex_;
+    StorageTurns storageMutex_{storage_};  // a lock only for a storage that serves one thread at a time
     HashPool hashes_;
     std::string dummyHash_;  // verified for unknown accounts, so they cost what known ones do
     int64_t nextPurgeMs_ = 0;

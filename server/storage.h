@@ -6,9 +6,11 @@
 // Rollback). Times are milliseconds of the wall clock (Unix epoch), given by the caller.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace server {
@@ -62,9 +64,19 @@ struct PkPlayer {
     int pendingReward = 0;  // diamonds paid with the next board refresh
 };
 
+// Thrown by a storage call or Commit when the transaction lost a race with another one (in this
+// process or another): nothing of it was kept, and the whole transaction may run again.
+struct StorageConflict : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 class Storage {
 public:
     virtual ~Storage() = default;
+
+    // True when several threads may each run their own transaction at once (each thread's calls
+    // between Begin and Commit are one transaction); false when the callers take turns.
+    virtual bool ServesThreadsAtOnce() const { return false; }
 
     virtual void Begin(Durability durability = Durability::kPlain) = 0;
     virtual void Commit() = 0;
@@ -133,7 +145,67 @@ public:
     virtual void PurgeExpired(int64_t nowMs) = 0;
 };
 
+// Makes a storage's callers take turns unless it serves several threads at once: a mutex for
+// std::lock_guard that locks nothing for such a storage.
+class StorageTurns {
+public:
+    explicit StorageTurns(const Storage& s) : shared_(s.ServesThreadsAtOnce()) {}
+    void lock() {
+        if (!shared_) m_.lock();
+    }
+    void unlock() {
+        if (!shared_) m_.unlock();
+    }
+
+private:
+    bool shared_;
+    std::mutex m_;
+};
+
+// How many times a transaction runs before its conflict is given up (answered as busy).
+inline constexpr int kTransactionAttempts = 12;
+// A short random pause before the given attempt (2, 3, ...) of a transaction that conflicted.
+void PauseBeforeRetry(int attempt);
+
+// Runs f in one transaction; a throw rolls it back. A transaction that conflicted with another
+// one runs again from the start (f must only set what it returns or writes each time).
+template <class F>
+auto InTransaction(Storage& s, F&& f, Durability durability = Durability::kPlain) {
+    for (int attempt = 1;; ++attempt) {
+        s.Begin(durability);
+        try {
+            if constexpr (std::is_void_v<decltype(f())>) {
+                f();
+                s.Commit();
+                return;
+            } else {
+                auto r = f();
+                s.Commit();
+                return r;
+            }
+        } catch (const StorageConflict&) {
+            s.Rollback();
+            if (attempt >= kTransactionAttempts) throw;
+        } catch (...) {
+            s.Rollback();
+            throw;
+        }
+        PauseBeforeRetry(attempt + 1);
+    }
+}
+
 // SQLite in WAL mode, the schema created and versioned in the file itself.
 std::unique_ptr<Storage> OpenSqliteStorage(const std::string& file);
+
+// PostgreSQL through libpq: `uri` is a libpq connection URI (postgresql://USER@HOST:PORT/DB; a
+// password from the URI, PGPASSFILE or the environment as libpq reads them). Up to `poolSize`
+// connections, opened when needed and opened again when lost; each transaction is SERIALIZABLE.
+// The schema is created and versioned in the database on the first connection. An unreachable
+// database throws from each call (answered as busy), not from here, unless `mustConnect`.
+std::unique_ptr<Storage> OpenPostgresStorage(const std::string& uri, int poolSize, bool mustConnect);
+// True for a postgresql:// or postgres:// URI.
+bool IsPostgresUri(const std::string& text);
+// The URI without its password (for logs and messages).
+std::string UriWithoutPassword(const std::string& uri);
 
 }  // namespace server

@@ -77,6 +77,19 @@
     return 0.2126 * r + 0.7152 * g + 0.0722 * b;
   }
 
+  // The scene's plain colours are drawn in the page's palette (style.css, --ink-*), which a dark
+  // or light box redefines so that a run reads on it: red, grey, green, purple, blue, black and
+  // the scene's light ink.
+  const PALETTE = {
+    '#ff0000': 'red', '#808080': 'grey', '#008000': 'green', '#800080': 'purple', '#0000ff': 'blue',
+    '#000000': 'black', '#f5eddb': 'light',
+  };
+  const ink = (css) => {
+    const hex = css.toLowerCase().replace(/^(#[0-9a-f]{6})ff$/, '$1');
+    return PALETTE[hex] ? `var(--ink-${PALETTE[hex]}, ${css})` : css;
+  };
+  const hexOf = (c) => '#' + c.slice(0, 3).map((v) => Math.round(Math.min(1, Math.max(0, Number(v) || 0)) * 255).toString(16).padStart(2, '0')).join('');
+
   // Appends `text` to `parent` as text nodes and styled spans. Tags that do not match or do not
   // parse stay as literal text, so a stray "<" in a player's name shows as typed.
   function renderRichText(parent, text) {
@@ -106,7 +119,7 @@
         const c = arg === undefined ? null : cssColorFromTag(arg);
         if (c) {
           span = document.createElement('span');
-          span.style.color = c;
+          span.style.color = ink(c);
           // Grade colours are light (white, yellow...): an ink edge keeps them readable on paper.
           if (luminance(c) > 0.6) span.className = 'light-ink';
           // Black runs are marked, so that a dark panel can draw them light.
@@ -171,7 +184,11 @@
       if (!span) { span = document.createElement('span'); span.className = 'text'; insertPart(e, span); e.parts.text = span; }
       span.replaceChildren();
       renderRichText(span, String(d.text ?? ''));
-      span.style.color = cssColor(d.color, '');
+      // Opaque black is every text's colour unless the scene data says otherwise: such a text
+      // takes the ink of where it stands (light on the dark bars); an authored colour stays.
+      const opaque = Array.isArray(d.color) && d.color.length >= 3 && Number(d.color[3] ?? 1) >= 1;
+      const black = opaque && d.color.slice(0, 3).every((v) => Number(v) === 0);
+      span.style.color = black ? '' : opaque ? ink(hexOf(d.color)) : cssColor(d.color, '');
       span.style.textAlign = ['left', 'center', 'right'].includes(d.align) ? d.align : '';
     },
 
@@ -217,6 +234,11 @@
         layer.style.opacity = '';
         layer.style.backgroundColor = tint;
       }
+      // A box without a picture gives its texts the ink that reads on it.
+      const box = !(file && media.sprites.has(file)) && !path && Array.isArray(d.color) && d.color.length >= 3 && Number(d.color[3] ?? 1) >= 0.6;
+      const shade = box ? luminance(hexOf(d.color)) : null;
+      e.el.classList.toggle('on-dark', box && shade < 0.4);
+      e.el.classList.toggle('on-light', box && shade >= 0.4);
       layer.classList.toggle('animated', !!d.animator);
       if (path) layer.dataset.sprite = d.sprite; else delete layer.dataset.sprite;
     },

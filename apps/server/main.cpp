@@ -1,6 +1,8 @@
-// tavrinhollow-server: the game server (HTTPS, SQLite) and its operator commands.
+// tavrinhollow-server: the game server (HTTPS; SQLite, or PostgreSQL with --database) and its
+// operator commands.
 //
 //   tavrinhollow-server --port 8443 --data-dir DIR          serve; prints its address first
+//   tavrinhollow-server --database postgresql://USER@HOST:PORT/DB --data-dir DIR
 //   tavrinhollow-server set-notice --data-dir DIR --language en TEXT
 //   tavrinhollow-server add-gift-code --data-dir DIR --code CODE --type normal --gold 50
 //   tavrinhollow-server credit-order --data-dir DIR --uid UID --order-id ID --gold 600
@@ -34,7 +36,27 @@ std::filesystem::path DefaultDataDir() {
     return base / "tavrinhollow-server";
 }
 
+// The storage the flags chose: PostgreSQL for --database, else SQLite in the data folder.
+struct StorageChoice {
+    std::string database;  // a postgresql:// URI, or empty
+    int pool = 10;         // connections per server process
+    bool serving = false;  // the server waits for an unreachable database; a command does not
+} storageChoice;
+
 std::unique_ptr<server::Storage> OpenStorage(const std::filesystem::path& dir) {
+    if (!storageChoice.database.empty()) {
+        const std::string shown = server::UriWithoutPassword(storageChoice.database);
+        if (!storageChoice.serving) return server::OpenPostgresStorage(storageChoice.database, storageChoice.pool, true);
+        auto s = server::OpenPostgresStorage(storageChoice.database, storageChoice.pool, false);
+        try {
+            s->Begin();
+            s->Commit();
+            std::cerr << "storage: " << shown << " (pool of " << storageChoice.pool << ")" << std::endl;
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << "; answering busy until it can be reached" << std::endl;
+        }
+        return s;
+    }
     std::filesystem::create_directories(dir);
     return server::OpenSqliteStorage((dir / kDatabaseFile).string());
 }
@@ -123,17 +145,29 @@ int main(int argc, char** argv) {
     app.add_option("--data-dir", dataDir, "Folder of the database and the certificate");
     app.add_option("--assets-dir", assetsDir, "The game's staged assets (key settings)");
     app.add_option("--name", names, "Names the self-signed certificate is made for");
+    auto addDatabase = [&](CLI::App* cmd) {
+        cmd->add_option("--database", storageChoice.database,
+                        "A PostgreSQL connection URI (postgresql://USER@HOST:PORT/DB) instead of SQLite in the data folder")
+            ->check(CLI::Validator([](std::string& v) {
+                return server::IsPostgresUri(v) ? "" : "not a postgresql:// URI";
+            }, "URI"));
+    };
+    addDatabase(&app);
+    app.add_option("--database-pool", storageChoice.pool, "Connections to the --database per server process")
+        ->check(CLI::Range(1, 1000));
     app.add_flag("--fixed-reply", fixedReply, "Answer every request with an empty answer (measures the bare protocol)");
 
     auto* notice = app.add_subcommand("set-notice", "Set the notice of a language");
     std::string language = "en", text;
     notice->add_option("--data-dir", dataDir);
+    addDatabase(notice);
     notice->add_option("--language", language, "Language code (en, zh, ...)");
     notice->add_option("text", text, "The notice")->required();
 
     auto* gift = app.add_subcommand("add-gift-code", "Add a gift code");
     server::GiftCode g;
     gift->add_option("--data-dir", dataDir);
+    addDatabase(gift);
     gift->add_option("--code", g.code)->required();
     gift->add_option("--type", g.type)->required()->check(CLI::IsMember({"normal", "vip", "ad", "item", "mission"}));
     gift->add_option("--gold", g.gameGold, "Diamonds (or mission points)")->check(CLI::NonNegativeNumber);
@@ -150,6 +184,7 @@ int main(int argc, char** argv) {
     std::string uid, orderId;
     int gold = 0, goldExt = 0;
     order->add_option("--data-dir", dataDir);
+    addDatabase(order);
     order->add_option("--uid", uid, "The player's identifier")->required();
     order->add_option("--order-id", orderId)->required();
     order->add_option("--gold", gold, "Paid diamonds")->required()->check(CLI::NonNegativeNumber);
@@ -157,22 +192,19 @@ int main(int argc, char** argv) {
 
     auto* board = app.add_subcommand("list-board", "Print the player-against-player board");
     board->add_option("--data-dir", dataDir);
+    addDatabase(board);
 
     CLI11_PARSE(app, argc, argv);
     try {
         if (app.got_subcommand(notice)) {
             auto s = OpenStorage(dataDir);
-            s->Begin();
-            s->SetNotice(language, text);
-            s->Commit();
+            server::InTransaction(*s, [&] { s->SetNotice(language, text); });
             std::cout << "notice set for " << language << "\n";
             return 0;
         }
         if (app.got_subcommand(gift)) {
             auto s = OpenStorage(dataDir);
-            s->Begin();
-            bool added = s->AddGiftCode(g);
-            s->Commit();
+            bool added = server::InTransaction(*s, [&] { return s->AddGiftCode(g); });
             if (!added) {
                 std::cerr << "that gift code exists already\n";
                 return 1;
@@ -182,9 +214,7 @@ int main(int argc, char** argv) {
         }
         if (app.got_subcommand(order)) {
             auto s = OpenStorage(dataDir);
-            s->Begin();
-            bool added = s->AddOrder(orderId, uid, gold, goldExt);
-            s->Commit();
+            bool added = server::InTransaction(*s, [&] { return s->AddOrder(orderId, uid, gold, goldExt); });
             if (!added) {
                 std::cerr << "that order id exists already\n";
                 return 1;
@@ -194,14 +224,13 @@ int main(int argc, char** argv) {
         }
         if (app.got_subcommand(board)) {
             auto s = OpenStorage(dataDir);
-            s->Begin();
             int place = 0;
-            for (const auto& p : s->Board(1000))
+            for (const auto& p : server::InTransaction(*s, [&] { return s->Board(1000); }))
                 std::cout << ++place << ". number " << p.pid << " uid " << p.uid << " Lv" << p.level << " " << p.name
                           << " wins " << p.wins << " losses " << p.losses << "\n";
-            s->Commit();
             return 0;
         }
+        storageChoice.serving = true;
         return Serve(serve, dataDir, assetsDir, names, fixedReply);
     } catch (const std::exception& e) {
         std::cerr << "tavrinhollow-server: " << e.what() << "\n";

@@ -4,9 +4,9 @@
 #include "engine/localizer.h"
 
 #include <chrono>
-#include <utility>
 #include <ctime>
 #include <limits>
+#include <utility>
 
 #include "game/data/common.h"
 #include "game/data/numbers.h"
@@ -120,7 +120,8 @@ std::string Mark(std::string_view marks) {
             if (marks.substr(0, wide.size()) != wide) continue;
             marks.remove_prefix(wide.size());
             out += english;
-            if (english == ":" && marks.substr(0, 1) != " ") out += ' ';  // label: value
+            // A colon is followed by a space before the value, unless one or a line break follows.
+            if (english == ":" && (marks.empty() || (marks[0] != ' ' && marks[0] != '\n'))) out += ' ';
             known = true;
             break;
         }

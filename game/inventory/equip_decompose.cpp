@@ -202,8 +202,8 @@ void GameControllerCore::OnClickEquipButton() {
         const HeroInfo& hero = G::HeroInfos.at(s.mHero);
         if (info.wType != hero.wType) {
             // English words it "Liu Bei can only use a Sword"; "Use" alone reads as an order.
-            DisplayToast(Red(hero.name + WordGap() + L(WordGap().empty() ? "ShiYong" : "equip.onlyUses") + WordGap() +
-                             G::T->wTypeInfos.at(hero.wType).name));
+            const char* uses = WordGap().empty() ? "ShiYong" : "equip.onlyUses";
+            DisplayToast(Red(hero.name + WordGap() + L(uses) + WordGap() + G::T->wTypeInfos.at(hero.wType).name));
             return;
         }
     }

@@ -50,7 +50,7 @@ test('heroes, a first batch of missions, the exchange and the achievement gate',
   const liuBei = 'HeroPanel/wScrollView/Viewport/Content/LiuBei';
   await node(liuBei).waitFor({ state: 'visible' });
   assert.equal(await text(liuBei + '/MarkText'), 'Deployed');
-  assert.match(await text(liuBei + '/PointText'), /^Loyalty：0\/10$/);
+  assert.match(await text(liuBei + '/PointText'), /^Loyalty: 0\/10$/);
   assert.equal(await text('HeroPanel/wScrollView/Viewport/Content/HuaXiong/PropertyText'), 'Locked');
   assert.equal(await text('HeroPanel/CountText'), '1/120');
   await review(page, 'achv-heroes');
@@ -59,7 +59,7 @@ test('heroes, a first batch of missions, the exchange and the achievement gate',
   assert.ok(await node('HeroPanel/sScrollView/Viewport/Content').locator(':scope > .node').count() > 10);
   await node('HeroPanel/ToggleGroup/HeroGiftToggle').click();
   await node('HeroPanel/HeroGiftScrollView/Viewport/Content/1').waitFor({ state: 'visible' });
-  assert.equal(await text('HeroPanel/HeroGiftScrollView/Viewport/Content/1/AhPointText'), 'Unlock 2');
+  assert.equal(await text('HeroPanel/HeroGiftScrollView/Viewport/Content/1/AhPointText'), 'Unlock 2 generals');
   await review(page, 'achv-hero-gifts');
 
   // The mission panel starts empty, with the exchange list beside it.
@@ -69,10 +69,10 @@ test('heroes, a first batch of missions, the exchange and the achievement gate',
   await node('MissionPanel/ToggleGroup/BToggle').click();
   await node('MissionPanel/BScrollView/Viewport/Content/1').waitFor({ state: 'visible' });
   assert.equal(await node('MissionPanel/BScrollView/Viewport/Content').locator(':scope > .node').count(), 28);
-  assert.equal(await text('MissionPanel/BScrollView/Viewport/Content/5/PointText'), 'Mission points:10');
+  assert.equal(await text('MissionPanel/BScrollView/Viewport/Content/5/PointText'), 'Mission points: 10');
   await node('MissionPanel/BScrollView/Viewport/Content/5/Button').click();
   // (The toast of an earlier press may still be fading.)
-  await assert.doesNotReject(toasts().filter({ hasText: /Not enough mission points！/ }).last().waitFor({ state: 'visible' }));
+  await assert.doesNotReject(toasts().filter({ hasText: /Not enough mission points!/ }).last().waitFor({ state: 'visible' }));
   await review(page, 'achv-exchange');
 
   // Fights until a kill hands out the first batch of missions.
@@ -93,7 +93,7 @@ test('heroes, a first batch of missions, the exchange and the achievement gate',
   const rows = node('MissionPanel/AScrollView/Viewport/Content').locator(':scope > .node');
   await rows.first().waitFor({ state: 'visible' });
   assert.ok(await rows.count() >= 1);
-  assert.match(await rows.first().locator(':scope > [data-name="ExpText"]').innerText(), /^EXP:\d+$/);
+  assert.match(await rows.first().locator(':scope > [data-name="ExpText"]').innerText(), /^EXP: \d+$/);
   await review(page, 'achv-missions');
 });
 
@@ -113,7 +113,7 @@ test('a veteran reaches an achievement, claims it and wears the title it opens',
     await at('MainPanel/AdventureButton').click();
     await at('AdventurePanel/AdventureScrollView/Viewport/Content/1').locator(':scope > [data-name="0"]').click();
     await at('FightPanel/ExitButton').waitFor({ state: 'visible', timeout: 30000 });
-    assert.match(await at('FightPanel/FightScrollView/Viewport/Content').innerText(), /New achievement【Defeat 500 enemies】/);
+    assert.match(await at('FightPanel/FightScrollView/Viewport/Content').innerText(), /New achievement \[Defeat 500 enemies\]/);
     await at('FightPanel/ExitButton').click();
 
     // The achievement panel: the combat list carries the reached row; its claim pays 10.

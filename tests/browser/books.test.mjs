@@ -48,7 +48,7 @@ test('a new player reads the worn book, chooses from the list and finds training
   // The worn book's detail: its lines locked until their level, with the three buttons.
   await node('RolePanel/BookButton').click();
   await node('BookDetailPanel').waitFor({ state: 'visible' });
-  assert.equal(await text('BookDetailPanel/NameText'), 'Legendary:Six Secret Teachings');
+  assert.equal(await text('BookDetailPanel/NameText'), 'Legendary: Six Secret Teachings');
   const detail = await text('BookDetailPanel/DetailText');
   assert.match(detail, /\[1\].*\(\+1 to activate\)/);
   assert.match(detail, /\[2\].*\(\+4 to activate\)/);
@@ -68,7 +68,7 @@ test('a new player reads the worn book, chooses from the list and finds training
   assert.equal(await node(rows + '1/BuyButton').isVisible(), false);
   assert.equal(await text(rows + '2/BuyButton/Text'), '200 Diamonds');
   assert.equal(await text(rows + '2/VipLevelText'), 'VIP5');
-  assert.equal(await text(rows + '1/MainText'), 'Attack：40\nLife：40');
+  assert.equal(await text(rows + '1/MainText'), 'Attack: 40\nLife: 40');
   await review(page, 'books-list');
 
   // Book 2 needs VIP 5 first.
@@ -96,7 +96,7 @@ test('a level-70 player trains, enhances the worn book, resets it and is reborn'
   await node('RoleEnhancePanel').waitFor({ state: 'visible' });
   assert.equal(await text('MenuPanel/Title'), 'Training');
   assert.equal(await text('RoleEnhancePanel/MoneyText'), '100000');
-  assert.match(await text('RoleEnhancePanel/PropertyText'), /^Life：0\nAttack：0\n/);
+  assert.match(await text('RoleEnhancePanel/PropertyText'), /^Life: 0\nAttack: 0\n/);
   // Item 29 serves both: ten for the training and sixty for the book.
   assert.equal(await text('RoleEnhancePanel/ScrollView/Viewport/Content/29/CountText'), '70/10');
   assert.equal(await text('RoleEnhancePanel/ScrollView/Viewport/Content/48/CountText'), '10/10');
@@ -108,7 +108,7 @@ test('a level-70 player trains, enhances the worn book, resets it and is reborn'
   // A success raises one stat; a failure takes from it, and these all start at 0.
   const toasts = await page.locator('[data-name="ToastText"]').allInnerTexts();
   const trained = toasts.map((t) => t.trim()).find((t) => /[+-]\d+$/.test(t));
-  const allZero = /^Life：0\nAttack：0\nDefence：0\nCritical：0\nCrit Damage：0$/;
+  const allZero = /^Life: 0\nAttack: 0\nDefence: 0\nCritical: 0\nCrit Damage: 0$/;
   if (/\+\d+$/.test(trained)) assert.doesNotMatch(await text('RoleEnhancePanel/PropertyText'), allZero);
   else assert.match(await text('RoleEnhancePanel/PropertyText'), allZero);
 

@@ -95,9 +95,9 @@ test('the smithy, a chest and every forge, played in the page', async () => {
   await openSlot('w', 'EDetailPanel');
   await node('EDetailPanel/Buttons/EnchantButton').click();
   await node('EnchantPanel').waitFor({ state: 'visible' });
-  assert.equal(await text('EnchantPanel/PopertyText'), '无');
+  assert.equal(await text('EnchantPanel/PopertyText'), 'None');
   await node('EnchantPanel/MoneyEnchantButton').click();
-  await page.waitForFunction(() => document.querySelector('[data-name="EnchantPanel"] > [data-name="PopertyText"]')?.innerText.trim() !== '无');
+  await page.waitForFunction(() => document.querySelector('[data-name="EnchantPanel"] > [data-name="PopertyText"]')?.innerText.trim() !== 'None');
   await node('EnchantPanel/GoldEnchantButton').click();
   await shot('enchant');
   await node('BgButton').click({ position: { x: 10, y: 10 } });  // beside the panel

@@ -82,6 +82,7 @@ const sizes = [[360, 740, ''], [1280, 800, '-1280']];
 // another panel.
 function shownTexts() {
   const moving = document.getAnimations().map((a) => a.effect && a.effect.target).filter(Boolean);
+  const movingRects = moving.map((m) => m.getBoundingClientRect());
   const path = (el) => {
     const names = [];
     for (let n = el.closest('.node'); n && !n.classList.contains('root'); n = n.parentElement.closest('.node')) names.unshift(n.dataset.name);
@@ -92,15 +93,32 @@ function shownTexts() {
   const boxes = [];
   for (const t of document.querySelectorAll('#stage .text')) {
     if (!t.textContent.trim() || t.closest('[inert]') || !t.checkVisibility({ opacityProperty: true, visibilityProperty: true })) continue;
+    // A button that cannot be pressed is drawn faint on purpose.
+    if (t.closest('.button[aria-disabled="true"]')) continue;
     if (moving.some((m) => m.contains(t))) continue;
     const node = t.closest('.node');
     const where = path(t);
-    // Overflow: the text is wider than its block, or its block leaves the object that holds it.
+    // Overflow: the text is wider than its block, its block leaves the object that holds it, or
+    // a box that clips its content cuts it (up to the list that scrolls it, which may hide it
+    // downwards).
     const r = t.getBoundingClientRect(), nr = node.getBoundingClientRect();
+    const clipper = () => {
+      for (let a = node.parentElement; a && a.id !== 'stage'; a = a.parentElement) {
+        const cs = getComputedStyle(a);
+        const q = a.getBoundingClientRect();
+        const [bl, br] = [parseFloat(cs.borderLeftWidth), parseFloat(cs.borderRightWidth)];
+        if (cs.overflowX !== 'visible' && (r.left < q.left + bl - 1 || r.right > q.right - br + 1)) return a;
+        if (/hidden|clip/.test(cs.overflowY) && (r.top < q.top - 1 || r.bottom > q.bottom + 1)) return a;
+        if (/auto|scroll/.test(cs.overflowY)) break;
+      }
+      return null;
+    };
     if (t.scrollWidth > t.clientWidth + 1 || t.scrollHeight > t.clientHeight + 1) {
       boxes.push(`"${cut(t.textContent)}" (${where}) is cut off: ${t.scrollWidth}x${t.scrollHeight} in ${t.clientWidth}x${t.clientHeight}`);
     } else if (r.left < nr.left - 1 || r.right > nr.right + 1 || r.top < nr.top - 1 || r.bottom > nr.bottom + 1) {
       boxes.push(`"${cut(t.textContent)}" (${where}) runs out of its box`);
+    } else if (clipper()) {
+      boxes.push(`"${cut(t.textContent)}" (${where}) is cut off by ${path(clipper()) || 'the page'}`);
     }
     const walker = document.createTreeWalker(t, NodeFilter.SHOW_TEXT);
     for (let tn = walker.nextNode(); tn; tn = walker.nextNode()) {
@@ -114,11 +132,18 @@ function shownTexts() {
         const tops = new Set(Array.from(range.getClientRects()).filter((q) => q.width > 0).map((q) => Math.round(q.top)));
         if (tops.size > 1) boxes.push(`"${m[0]}" (${where}) is broken across lines`);
       }
+      // The run's rectangles as far as they are on the screen and inside the list that scrolls them.
       range.selectNodeContents(tn);
-      const rects = Array.from(range.getClientRects())
-        .filter((q) => q.width >= 2 && q.height >= 2 && q.right > 0 && q.bottom > 0 && q.left < innerWidth && q.top < innerHeight)
-        .map((q) => ({ x: q.left, y: q.top, w: q.width, h: q.height }));
+      const scroller = t.closest('.scroll');
+      const view = scroller ? scroller.getBoundingClientRect() : { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+      const rects = Array.from(range.getClientRects()).map((q) => {
+        const x = Math.max(q.left, view.left, 0), y = Math.max(q.top, view.top, 0);
+        return { x, y, w: Math.min(q.right, view.right, innerWidth) - x, h: Math.min(q.bottom, view.bottom, innerHeight) - y };
+      }).filter((q) => q.w >= 2 && q.h >= 2);
       if (!rects.length) continue;
+      // Under a toast or anything else that moves, what is drawn beneath changes as it goes.
+      const over = (a, b) => a.x < b.right && a.x + a.w > b.left && a.y < b.bottom && a.y + a.h > b.top;
+      if (rects.some((q) => movingRects.some((m) => over(q, m)))) continue;
       // Hidden under another panel: the object at the run's middle is neither the text's own
       // object nor one that holds it (texts take no presses, so the hit is their object).
       const mid = rects[0];
@@ -224,6 +249,5 @@ export async function review(page, name) {
   }
   await page.setViewportSize(original);
   await nextFrame(page);
-  // Listed for now; the screens are being brought in line before the review fails on them.
-  for (const p of problems) console.log(`REVIEW ${name} ${p}`);
+  assert.deepEqual(problems, [], `${name}: texts that do not read`);
 }

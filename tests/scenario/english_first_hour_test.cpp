@@ -230,7 +230,7 @@ protected:
         if (game_.Shown("BgButton")) game_.Press("BgButton");
         for (const char* b : {"AdventureButton", "DungeonButton", "TowerButton", "ShopButton", "AhButton",
                               "SmithyButton", "MountButton", "ManualButton", "ChestButton", "LevelGiftButton",
-                              "MoreButton", "ExpeditionButton", "PkButton"}) {
+                              "MoreButton", "ExpeditionButton", "PkButton", "TipButton", "NoticeButton"}) {
             Look("MenuPanel/Buttons/MainButton");
             Look(std::string("MainPanel/") + b);
             Look("MenuPanel/HelpButton");
@@ -317,6 +317,23 @@ TEST_F(EnglishFirstHour, EveryTextReadsAsEnglish) {
     std::string keys;
     for (const auto& k : missing) keys += " " + k;
     EXPECT_TRUE(missing.empty()) << "keys without an English text:" << keys;
+}
+
+// The marks that join texts: English marks and spacing in English, the Chinese ones untouched.
+TEST(EnglishMarks, JoiningMarksAreEnglishOnlyInEnglish) {
+    Game game({.deviceLanguage = "en", .keysAsTexts = false});
+    game.StartAndLoad();
+    struct Case {
+        const char* marks;
+        const char* english;
+    };
+    const Case cases[] = {{"！", "!"}, {"：", ": "}, {"： ", ": "}, {":", ": "}, {"+", " +"},
+                          {"【", "["}, {"】", "]"}, {"（", "("}, {"）", ")"}, {")：\n", "):\n"}};
+    for (const Case& c : cases) EXPECT_EQ(Mark(c.marks), c.english) << c.marks;
+    EXPECT_EQ(ListItem("Wooden Helm"), "[Wooden Helm] ");
+    G::L->SwitchTo("zh");
+    for (const Case& c : cases) EXPECT_EQ(Mark(c.marks), c.marks);
+    EXPECT_EQ(ListItem("木盔"), "木盔 ");
 }
 
 // A toast or refusal names a thing as the bag, the tab or the list shows it.

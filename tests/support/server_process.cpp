@@ -1,5 +1,6 @@
 #include "tests/support/server_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include "engine/http_client.h"
 #include "game/shell/game_app.h"
+#include "tests/support/test_database.h"
 
 extern char** environ;
 
@@ -27,13 +29,14 @@ std::filesystem::path FreshDir() {
 
 }  // namespace
 
-int Spawn(const std::vector<std::string>& args, int& readEnd) {
+int Spawn(const std::vector<std::string>& args, int& readEnd, bool quiet) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
     posix_spawn_file_actions_addclose(&fa, fds[0]);
+    if (quiet) posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -59,11 +62,33 @@ std::string ReadLine(int fd) {
 std::filesystem::path ServerBinary() { return std::filesystem::path(TH_BIN_DIR) / "tavrinhollow-server"; }
 
 ServerProcess::ServerProcess(const std::vector<std::string>& extraArgs) : dataDir_(FreshDir()) {
+    if (ServerTestsOnPostgres()) {
+        ownDatabase_ = std::make_unique<PgDatabase>();
+        database_ = ownDatabase_->Uri();
+    }
+    Start(extraArgs, false);
+}
+
+ServerProcess::ServerProcess(const std::string& database, const std::vector<std::string>& extraArgs, bool quiet)
+    : dataDir_(FreshDir()), database_(database) {
+    Start(extraArgs, quiet);
+}
+
+void ServerProcess::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+void ServerProcess::Start(const std::vector<std::string>& extraArgs, bool quiet) {
     int out = -1;
     std::vector<std::string> args{ServerBinary().string(), "--port", "0", "--data-dir", dataDir_.string(),
                                   "--assets-dir", std::string(TH_BIN_DIR) + "/assets"};
+    if (!database_.empty()) args.insert(args.end(), {"--database", database_});
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    pid_ = Spawn(args, out);
+    pid_ = Spawn(args, out, quiet);
     // "https://127.0.0.1:PORT/..." is the first line.
     std::string line = ReadLine(out);
     close(out);
@@ -79,6 +104,7 @@ ServerProcess::~ServerProcess() {
         waitpid(pid_, &status, 0);
     }
     PointGameNowhere();
+    ownDatabase_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dataDir_, ec);
 }
@@ -87,6 +113,7 @@ int ServerProcess::Operator(const std::vector<std::string>& args, std::string* o
     std::vector<std::string> all{ServerBinary().string()};
     all.insert(all.end(), args.begin(), args.end());
     all.insert(all.end(), {"--data-dir", dataDir_.string()});
+    if (!database_.empty()) all.insert(all.end(), {"--database", database_});
     int fd = -1;
     int pid = Spawn(all, fd);
     std::string text;

@@ -12,6 +12,7 @@
 #include "server/rules.h"
 #include "server/service.h"
 #include "server/storage.h"
+#include "tests/support/test_database.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ struct ServerRules : ::testing::Test {
         std::filesystem::create_directories(d);
         return d;
     }();
-    std::unique_ptr<server::Storage> storage = server::OpenSqliteStorage((dir / "server.db").string());
+    std::unique_ptr<gametest::PgDatabase> database;  // on a PostgreSQL run (TH_TEST_ENGINE)
+    std::unique_ptr<server::Storage> storage = gametest::OpenTestStorage(dir, database);
     int64_t now = 1'800'000'000'000;  // a Wednesday, 2027-01-15 08:00 UTC
     server::RulesLimits limits = [] {
         server::RulesLimits l;

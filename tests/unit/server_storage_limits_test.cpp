@@ -7,18 +7,27 @@
 #include <random>
 
 #include "server/storage.h"
+#include "tests/support/test_database.h"
 
 namespace {
 
 struct Engine {
     const char* name;
-    // A fresh, empty storage; the folder is a new temporary one the test removes.
-    std::function<std::unique_ptr<server::Storage>(const std::filesystem::path& dir)> open;
+    // A fresh, empty storage (null where the engine cannot be had); the folder is a new
+    // temporary one the test removes, a database one it drops.
+    std::function<std::unique_ptr<server::Storage>(const std::filesystem::path& dir,
+                                                   std::unique_ptr<gametest::PgDatabase>& db)>
+        open;
 };
 
-const Engine kSqlite{"sqlite", [](const std::filesystem::path& dir) {
+const Engine kSqlite{"sqlite", [](const std::filesystem::path& dir, std::unique_ptr<gametest::PgDatabase>&) {
                          return server::OpenSqliteStorage((dir / "server.db").string());
                      }};
+const Engine kPostgres{"postgresql", [](const std::filesystem::path&, std::unique_ptr<gametest::PgDatabase>& db) {
+                           if (!gametest::PostgresUnavailable().empty()) return std::unique_ptr<server::Storage>();
+                           db = std::make_unique<gametest::PgDatabase>();
+                           return server::OpenPostgresStorage(db->Uri(), 2, true);
+                       }};
 
 struct StorageLimits : ::testing::TestWithParam<Engine> {
     std::filesystem::path dir = [] {
@@ -27,7 +36,11 @@ struct StorageLimits : ::testing::TestWithParam<Engine> {
         std::filesystem::create_directories(d);
         return d;
     }();
-    std::unique_ptr<server::Storage> s = GetParam().open(dir);
+    std::unique_ptr<gametest::PgDatabase> db;
+    std::unique_ptr<server::Storage> s = GetParam().open(dir, db);
+    void SetUp() override {
+        if (!s) GTEST_SKIP() << "PostgreSQL: " << gametest::PostgresUnavailable();
+    }
     ~StorageLimits() override {
         s.reset();
         std::error_code ec;
@@ -95,5 +108,5 @@ TEST_P(StorageLimits, PurgeRemovesOnlyExpiredRows) {
     EXPECT_EQ(Tx([&] { return s->GetBackoff("account:new", 0).failures; }), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StorageLimits, ::testing::Values(kSqlite),
+INSTANTIATE_TEST_SUITE_P(Engines, StorageLimits, ::testing::Values(kSqlite, kPostgres),
                          [](const ::testing::TestParamInfo<Engine>& i) { return std::string(i.param.name); });
