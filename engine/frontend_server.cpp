@@ -9,6 +9,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "engine/crypto.h"
 #include "engine/log.h"
 
 namespace eng {
@@ -17,22 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Hex(const unsigned char* bytes, std::size_t n) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}
-
 // The first 48 bits of the content's SHA-256: a name that changes whenever the content does.
 std::string ContentHash(const std::string& content) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     if (EVP_Digest(content.data(), content.size(), digest, &n, EVP_sha256(), nullptr) != 1 || n < 6) return "";
-    return Hex(digest, 6);
+    return crypto::HexLower(std::span<const uint8_t>(digest, 6));
 }
 
 }  // namespace
@@ -43,7 +34,7 @@ std::string NewSessionToken() {
         // Without a sound random source no page could be trusted: refuse to serve at all.
         throw std::runtime_error("no random source for the session token");
     }
-    return Hex(bytes, sizeof bytes);
+    return crypto::HexLower(bytes);
 }
 
 std::string ContentHashedName(const std::string& path, const std::string& hash) {
@@ -462,13 +453,13 @@ void FrontendServer::Enqueue(const std::shared_ptr<Page>& page, const std::strin
     bytesQueued_ += message.size();
 }
 
-void FrontendServer::SendSnapshot(const std::string& message, bool toEveryPage, const std::string& follow) {
+void FrontendServer::SendSnapshot(const std::string& message, bool toEveryPage, const std::vector<std::string>& follow) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& p : pages_) {
         if (p->closed || (p->live && !toEveryPage)) continue;
         // A page that gets a fresh scene drops whatever older changes it had not yet received.
         Enqueue(p, message, true);
-        if (!follow.empty()) Enqueue(p, follow);
+        for (const auto& f : follow) Enqueue(p, f);
         p->live = true;
     }
 }

@@ -92,8 +92,8 @@ public:
     // True when a page connected and waits for the whole scene.
     bool WantsSnapshot();
     // Delivers a snapshot to the waiting pages (or to every page, after a reload), followed by
-    // `follow` when not empty; from then on those pages get the changes.
-    void SendSnapshot(const std::string& message, bool toEveryPage = false, const std::string& follow = {});
+    // the `follow` messages; from then on those pages get the changes.
+    void SendSnapshot(const std::string& message, bool toEveryPage = false, const std::vector<std::string>& follow = {});
     // Delivers one frame's changes to every page that has its snapshot.
     void SendChanges(const std::string& message);
     // Delivers the last message to every page, waits (up to `timeout`) until it has been written

@@ -43,6 +43,12 @@ expect-active QuitPanel false
     EXPECT_NE(r.out.find("\n1\n"), std::string::npos) << r.out;
 }
 
+TEST(ShellDriver, TheQuitQuestionHoldsTheTownBeneathIt) {
+    DriverRun r = Drive("wait 4.2\nback\npress MenuPanel/Buttons/MainButton\n", "--seed 3");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("covered by mainCanvas/QuitPanel"), std::string::npos) << r.out;
+}
+
 TEST(ShellDriver, ConfirmingTheQuitPanelEndsTheRun) {
     DriverRun r = Drive("wait 4.2\nback\npress QuitPanel/ConfirmButton\nexpect-active QuitPanel true\n", "--seed 3");
     EXPECT_EQ(r.status, 1) << r.out;
