@@ -48,13 +48,14 @@ const lookSave = process.env.TH_LOOK_SAVE || join(source, 'build/ci/tests/th_loo
 const bagRows = 300;
 
 // The frame counter, the same on the game's page and on the floor: every animation frame's
-// distance from the one before, and the long tasks the browser reports.
+// distance from the one before (while not paused), and the long tasks the browser reports.
 const counter = () => {
-  window.__bench = { frames: [], longTasks: [] };
+  window.__bench = { frames: [], longTasks: [], paused: false };
   let last = 0;
   const tick = (t) => {
-    if (last) window.__bench.frames.push(t - last);
-    last = t;
+    if (window.__bench.paused) last = 0;
+    else if (last) window.__bench.frames.push(t - last);
+    if (!window.__bench.paused) last = t;
     requestAnimationFrame(tick);
   };
   requestAnimationFrame(tick);
@@ -90,20 +91,28 @@ async function slowPhone(browser) {
   return { context, page, cdp };
 }
 
-// Main-thread busy share, frames and node count over `ms` milliseconds while `during` runs.
-async function measure(page, cdp, ms, during = async () => {}) {
+// Main-thread busy share, frames and node count over `ms` milliseconds of measuring while
+// `during(left, aside)` runs; what it does through aside(work) is left out of the figures.
+async function measure(page, cdp, ms, during = (left) => page.waitForTimeout(left)) {
   const taskTime = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
   await page.evaluate(() => { window.__bench.frames.length = 0; });
-  const t0 = Date.now();
-  const busy0 = await taskTime();
-  const end = t0 + ms;
-  while (Date.now() < end) await during(end);
-  const busy1 = await taskTime();
-  const wall = (Date.now() - t0) / 1000;
+  let busy = 0, wall = 0, from = Date.now(), busyFrom = await taskTime();
+  const aside = async (work) => {
+    busy += (await taskTime()) - busyFrom;
+    wall += Date.now() - from;
+    await page.evaluate(() => { window.__bench.paused = true; });
+    await work();
+    await page.evaluate(() => { window.__bench.paused = false; });
+    from = Date.now();
+    busyFrom = await taskTime();
+  };
+  for (let left = ms; left > 0; left = ms - wall - (Date.now() - from)) await during(left, aside);
+  busy += (await taskTime()) - busyFrom;
+  wall = (wall + Date.now() - from) / 1000;
   const frames = await page.evaluate(() => window.__bench.frames.slice());
   const nodes = await page.evaluate(() => document.getElementsByTagName('*').length);
   return {
-    busy: (busy1 - busy0) / wall,
+    busy: busy / wall,
     over33: frames.filter((f) => f > 33.4).length * (60 / wall),
     longest: frames.length ? Math.max(...frames) : NaN,
     fps: frames.length / wall,
@@ -171,11 +180,10 @@ async function main() {
     await fight();
     await page.waitForTimeout(1000);
     const exit = node(page, 'FightPanel/ExitButton');
-    const fighting = await measure(page, cdp, seconds * 1000, async (end) => {
-      const left = end - Date.now();
-      if (left <= 0) return;
+    // Only the fights count: leaving one and starting the next is left out.
+    const fighting = await measure(page, cdp, seconds * 1000, async (left, aside) => {
       const ended = await exit.waitFor({ state: 'visible', timeout: left }).then(() => true, () => false);
-      if (ended && Date.now() < end) { await exit.click(); await fight(); }
+      if (ended) await aside(async () => { await exit.click(); await fight(); await page.waitForTimeout(500); });
     });
 
     // The floor: the shown DOM of the fight as a static page, with the same styles, pictures and

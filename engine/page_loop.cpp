@@ -1,5 +1,7 @@
 #include "engine/page_loop.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace eng {
@@ -110,6 +112,20 @@ void RunForPage(App& app, FrontendServer& server, const std::function<bool()>& k
             for (auto& input : server.TakeInputs()) app.QueueInput(std::move(input));
         });
     server.SetInputListener({});
+}
+
+void ServeStoppedPage(App& app, FrontendServer& server, const std::function<bool()>& keepGoing) {
+    while (keepGoing()) {
+        if (server.WantsSnapshot()) {
+            PageMessage snapshot = app.SnapshotMessage();
+            std::vector<std::string> pieces = PageMessagePieces(snapshot.text, kPieceBytes);
+            pieces.push_back(
+                json{{"type", "changes"}, {"seq", snapshot.seq}, {"ops", {{{"op", "stopped"}, {"message", app.StopMessage()}}}}}
+                    .dump());
+            SendSnapshotPieces(server, std::move(pieces), /*toEveryPage=*/false);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 }  // namespace eng

@@ -22,4 +22,8 @@ std::vector<std::string> PageMessagePieces(const std::string& text, std::size_t 
 // Runs until the game's run ends or keepGoing (asked after each frame) returns false.
 void RunForPage(App& app, FrontendServer& server, const std::function<bool()>& keepGoing);
 
+// After a fatal stop the page keeps being served: every page that connects gets the scene and
+// the stop, until keepGoing (asked a few times a second) returns false.
+void ServeStoppedPage(App& app, FrontendServer& server, const std::function<bool()>& keepGoing);
+
 }  // namespace eng
