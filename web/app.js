@@ -12,8 +12,8 @@
   const nodes = new Map();     // node id -> entry
   let rootEntry = null;
   let stopped = false;
-  let source = null;
-  let media = { sprites: new Set(), audio: new Set() };
+  let stream = null;  // the reader of the event stream
+  let media = { sprites: new Set(), audio: new Set(), hashes: {} };
 
   // ---------------------------------------------------------------- inputs
 
@@ -157,6 +157,12 @@
     return p;
   }
   const urlPath = (p) => p.split('/').map(encodeURIComponent).join('/');
+  // The URL of a file of the page's folder: by its content-hashed name when the game listed
+  // one (the browser keeps those for good), else by its plain path (fetched every time).
+  function assetUrl(path) {
+    const hash = media.hashes[path];
+    return urlPath(hash ? path.replace(/(\.[^./]*)?$/, `.${hash}$1`) : path) + '?' + auth;
+  }
   // The shipped file of a sprite path: the first extension that exists, as the game looks them up.
   function spriteFile(path) {
     for (const ext of ['.png', '.webp', '.jpg', '.svg']) if (media.sprites.has(path + ext)) return path + ext;
@@ -206,7 +212,7 @@
       e.el.classList.toggle('tinted', rgb.some((v) => v < 1));
       layer.classList.toggle('noart', !(file && media.sprites.has(file)));
       if (file && media.sprites.has(file)) {
-        const url = `url("sprites/${urlPath(file)}?${auth}")`;
+        const url = `url("${assetUrl('sprites/' + file)}")`;
         layer.classList.remove('placeholder');
         layer.style.backgroundColor = '';
         layer.style.backgroundImage = url;
@@ -419,11 +425,13 @@
   const keepsPlace = (e) => typeof e.c.layout?.cls === 'string' && /(^|\s)keep-place(\s|$)/.test(e.c.layout.cls);
   const placed = (e) => e.active || keepsPlace(e);
 
-  function model(n, parent) {
+  // Makes the entries of `n` and its children, pausing after each (see applyMessages).
+  function* model(n, parent) {
     const e = { id: n.id, name: String(n.name ?? ''), active: n.active !== false, parent, kids: [], c: {}, parts: {}, el: null };
     nodes.set(n.id, e);
     mergeComponents(e, n.c || {});
-    for (const child of n.children || []) e.kids.push(model(child, e));
+    yield;
+    for (const child of n.children || []) e.kids.push(yield* model(child, e));
     return e;
   }
 
@@ -437,8 +445,47 @@
     el.dataset.name = e.name;
     for (const kind of Object.keys(e.c)) renderers[kind](e);
     el.hidden = !e.active;
-    for (const k of e.kids) if (placed(k)) el.appendChild(materialize(k));
+    // A long list's first rows come at once, the others in slices (see buildRows).
+    const now = isList(e) && e.kids.length > 2 * FIRST_ROWS ? FIRST_ROWS : e.kids.length;
+    for (let i = 0; i < now; i++) if (placed(e.kids[i])) el.appendChild(materialize(e.kids[i]));
+    if (now < e.kids.length) { unbuilt.add(e); scheduleRows(); }
     return el;
+  }
+
+  // The rows of a scroll view's content. Showing the whole bag at once would hold a slow phone
+  // for most of a second: the rows beyond the first screens are made between frames instead.
+  const FIRST_ROWS = 20;
+  const SLICE_MS = 8;
+  const isList = (e) => !!e.parent?.parent?.c.scroll;
+  const unbuilt = new Set();
+  let rowsDue = false;
+  function scheduleRows() {
+    if (!rowsDue) { rowsDue = true; setTimeout(buildRows, 0); }
+  }
+  function buildRows() {
+    rowsDue = false;
+    const until = performance.now() + SLICE_MS;
+    for (const e of unbuilt) {
+      if (e.el && nodes.get(e.id) === e) {
+        for (const k of e.kids) {
+          if (!placed(k) || (k.el && k.el.parentNode === e.el)) continue;
+          if (performance.now() > until) { scheduleRows(); return; }
+          place(k);
+        }
+      }
+      unbuilt.delete(e);
+    }
+  }
+
+  // A hidden subtree this big is let go rather than kept aside: showing it again builds it afresh,
+  // its long lists in slices.
+  const KEEP_ASIDE = 1500;
+  function drop(e) {
+    if (!e.el) return;
+    e.el = null;
+    e.parts = {};
+    e.extraClasses = undefined;
+    for (const k of e.kids) drop(k);
   }
 
   // Puts an entry's element in its parent's element, or takes it out, as its activity says.
@@ -458,6 +505,7 @@
       p.el.insertBefore(materialize(e), next);
     } else {
       e.el.remove();
+      if (e.el.getElementsByTagName('*').length > KEEP_ASIDE) drop(e);
     }
   }
 
@@ -517,9 +565,18 @@
     const path = mediaPath(clip);
     if (!path) return null;
     for (const ext of ['ogg', 'mp3', 'wav']) {
-      if (media.audio.has(path + '.' + ext)) return `audio/${urlPath(path)}.${ext}?${auth}`;
+      if (media.audio.has(path + '.' + ext)) return assetUrl(`audio/${path}.${ext}`);
     }
     return null;
+  }
+
+  // One element per effect clip, played again from its start: a clip is fetched once a page.
+  const effects = new Map();
+  function effectAudio(url) {
+    let a = effects.get(url);
+    if (!a) { a = new Audio(url); effects.set(url, a); }
+    a.currentTime = 0;
+    return a;
   }
 
   function playAudio(op) {
@@ -537,7 +594,7 @@
     if (op.action !== 'play' && op.action !== 'playOnce') return;
     const url = clipUrl(op.clip);
     if (!url) return;  // no such file shipped: stay silent
-    const a = new Audio(url);
+    const a = op.player === 'effect' ? effectAudio(url) : new Audio(url);
     a.muted = p.muted;
     a.loop = op.player === 'music' && op.action === 'play';
     if (op.action === 'play' || op.player === 'music') {
@@ -559,9 +616,9 @@
 
   // ---------------------------------------------------------------- messages
 
-  function showScene(msg) {
+  function* showScene(msg) {
     nodes.clear();
-    rootEntry = model(msg.root, null);
+    rootEntry = yield* model(msg.root, null);
     const el = materialize(rootEntry);
     el.classList.add('root');
     stage.replaceChildren(el);
@@ -625,7 +682,18 @@
     }
   }
 
-  function applyOp(op) {
+  function* applyChanges(msg) {
+    for (const op of msg.ops || []) {
+      yield* applyOp(op);
+      if (stopped) return;
+      yield;
+    }
+    document.body.dataset.seq = String(msg.seq);
+    placeUnderBars();
+    holdUnderBackdrop();
+  }
+
+  function* applyOp(op) {
     switch (op.op) {
       case 'set': {
         const e = nodes.get(op.id);
@@ -638,7 +706,7 @@
       case 'add': {
         const parent = nodes.get(op.parent);
         if (!parent || !op.node) return;
-        const e = model(op.node, parent);
+        const e = yield* model(op.node, parent);
         parent.kids.push(e);
         place(e);
         return;
@@ -659,7 +727,7 @@
 
   function showStopped(message) {
     stopped = true;
-    if (source) source.close();
+    if (stream) stream.cancel().catch(() => {});
     for (const p of Object.values(players)) if (p.current) p.current.pause();
     const box = document.createElement('div');
     box.className = 'stopped';
@@ -671,30 +739,80 @@
     document.title = 'The game has stopped';
   }
 
+  // Messages are applied in order. One that takes long (the first scene, a panel of thousands of
+  // objects) is applied in slices with the browser's own work between them, so that the page
+  // keeps drawing (the loading bar moves) and no task holds it for long.
+  const inbox = [];
+  let work = null;      // the steps of the message being applied
+  let working = false;  // a slice is due
+  function applyMessages() {
+    working = false;
+    const until = performance.now() + SLICE_MS;
+    while (!stopped) {
+      if (!work) {
+        if (!inbox.length) return;
+        let msg;
+        try { msg = JSON.parse(inbox.shift()); } catch (e) { continue; }
+        work = msg.type === 'scene' ? showScene(msg) : msg.type === 'changes' ? applyChanges(msg) : null;
+        if (!work) continue;
+      }
+      while (performance.now() < until) {
+        let done = true;
+        try { done = work.next().done; } catch (e) { console.error(e); }  // a faulty message is dropped
+        if (done) { work = null; break; }
+      }
+      if (work || (inbox.length && performance.now() >= until)) {
+        working = true;
+        setTimeout(applyMessages, 0);
+        return;
+      }
+    }
+  }
+
   function setStatus(text) {
     if (!text) { statusBox.remove(); return; }
     statusBox.textContent = text;
     if (!statusBox.isConnected) document.body.appendChild(statusBox);
   }
 
-  function connect() {
-    source = new EventSource('events?' + auth);
-    source.onopen = () => setStatus('');
-    source.onmessage = (ev) => {
-      let msg;
-      try { msg = JSON.parse(ev.data); } catch (e) { return; }
-      if (msg.type === 'scene') showScene(msg);
-      else if (msg.type === 'changes') {
-        for (const op of msg.ops || []) { applyOp(op); if (stopped) break; }
-        document.body.dataset.seq = String(msg.seq);
-        if (!stopped) { placeUnderBars(); holdUnderBackdrop(); }
-      }
-    };
-    source.onerror = () => {
+  // The event stream is read here rather than by an EventSource: a burst of messages (the first
+  // scene comes in pieces) is then split and parsed a message at a time between frames, instead of
+  // all in one long task of the browser's. As an EventSource does, a refusal ends it and a lost
+  // connection is tried again.
+  async function connect() {
+    while (!stopped) {
+      let r = null;
+      try { r = await fetch('events?' + auth, { cache: 'no-store' }); } catch (e) { /* lost */ }
       if (stopped) return;
-      if (source.readyState === EventSource.CLOSED) setStatus('This page needs the address the game printed, with its token.');
-      else setStatus('Connection lost, retrying…');
-    };
+      if (r && !r.ok) { setStatus('This page needs the address the game printed, with its token.'); return; }
+      if (r && r.body) {
+        setStatus('');
+        await readEvents(r.body.getReader());
+        if (stopped) return;
+      }
+      setStatus('Connection lost, retrying…');
+      await sleep(3000);
+    }
+  }
+
+  async function readEvents(reader) {
+    stream = reader;
+    const decoder = new TextDecoder();
+    let text = '';
+    for (;;) {
+      let chunk;
+      try { chunk = await reader.read(); } catch (e) { return; }
+      if (chunk.done) return;
+      text += decoder.decode(chunk.value, { stream: true });
+      let end;
+      while ((end = text.indexOf('\n\n')) >= 0) {
+        const data = text.slice(0, end).split('\n').filter((l) => l.startsWith('data:'))
+          .map((l) => l.slice(l.startsWith('data: ') ? 6 : 5)).join('\n');
+        text = text.slice(end + 2);
+        if (data) inbox.push(data);
+      }
+      if (inbox.length && !working) applyMessages();
+    }
   }
 
   window.addEventListener('keydown', (ev) => {
@@ -707,29 +825,35 @@
 
   // The game's own font (Chinese glyphs and full-width punctuation on any machine) and the
   // backdrops; both are fetched with the token, so they are set up here rather than in the CSS.
+  // The font comes as a cut holding the game's own texts and the whole face for every other
+  // character (a player's name), which the browser fetches only when a text needs it.
   async function loadLook() {
     const root = document.documentElement.style;
     for (const name of ['town', 'fight', 'loading', 'paper', 'crest']) {
-      root.setProperty('--art-' + name, `url("art/${name}.svg?${auth}")`);
+      root.setProperty('--art-' + name, `url("${assetUrl(`art/${name}.svg`)}")`);
     }
     if (typeof FontFace !== 'function') return;
     try {
-      const face = new FontFace('GameSans', `url("fonts/game-sans.otf?${auth}")`);
-      document.fonts.add(await face.load());
+      const ranges = await (await fetch(assetUrl('fonts/game-text.json'))).json();
+      const face = (file, unicodeRange) =>
+        new FontFace('GameSans', `url("${assetUrl(file)}")`, { unicodeRange, display: 'swap' });
+      document.fonts.add(face('fonts/game-sans.otf', ranges.rest));
+      document.fonts.add(await face('fonts/game-text.woff2', ranges.text).load());
       document.documentElement.classList.add('game-font');
     } catch (e) { /* the system's fonts stand in */ }
   }
 
   async function start() {
-    // The font comes in the background: the game's first screens must not wait for 16 MB.
-    loadLook();
     try {
-      const r = await fetch('media?' + auth);
+      // By its hashed name from the page when it has one.
+      const r = await fetch(document.documentElement.dataset.media || 'media?' + auth);
       if (r.ok) {
         const list = await r.json();
-        media = { sprites: new Set(list.sprites || []), audio: new Set(list.audio || []) };
+        media = { sprites: new Set(list.sprites || []), audio: new Set(list.audio || []), hashes: list.hashes || {} };
       }
     } catch (e) { /* no pictures or sounds: placeholders and silence */ }
+    // The font comes in the background: the game's first screens must not wait for it.
+    loadLook();
     connect();
   }
   start();

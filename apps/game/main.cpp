@@ -3,7 +3,7 @@
 // The first line of standard output is the page's address with this run's session token.
 // The scene lives on this (main) thread; the HTTP threads only exchange queued messages with it.
 // Exit status: 0 after quitting, 2 for a bad flag, a busy port, bad scene data or save files that
-// cannot be created, 3 for a fatal stop.
+// cannot be created, 3 for a fatal stop (the page keeps showing it until the program is ended).
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -92,7 +92,18 @@ int main(int argc, char** argv) {
         server->SendSnapshot(last->text, /*toEveryPage=*/true);
         last = app.TakeMessage();
     }
-    server->SendFinalAndStop(last ? last->text : R"({"type":"changes","ops":[]})");
-    if (app.Stopped()) std::cerr << "the game stopped: " << app.StopMessage() << "\n";
-    return app.Stopped() ? 3 : 0;
+    const std::string lastText = last ? last->text : R"({"type":"changes","ops":[]})";
+    if (!app.Stopped() || gCloseRequested) {
+        server->SendFinalAndStop(lastText);
+        if (app.Stopped()) std::cerr << "the game stopped: " << app.StopMessage() << "\n";
+        return app.Stopped() ? 3 : 0;
+    }
+    // A fatal stop (at start-up, say, before any page came): the page keeps showing why until
+    // the player ends the program.
+    server->SendChanges(lastText);
+    std::cerr << "the game stopped: " << app.StopMessage() << "\n"
+              << "the page shows the same; end this program (Ctrl-C) to close it\n";
+    eng::ServeStoppedPage(app, *server, [] { return !gCloseRequested.load(); });
+    server->Stop();
+    return 3;
 }

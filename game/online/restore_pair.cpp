@@ -8,6 +8,7 @@
 #include "game/data/g.h"
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
+#include "game/save/save_check.h"
 #include "game/save/save_types.h"
 
 namespace {
@@ -15,23 +16,8 @@ namespace {
 constexpr const char* kIntegrityTag = "integrity";
 constexpr const char* kCharacterTag = "tb_character";
 
-// A serialiser that refuses a record newer than it can read (loading would stop the game on it)
-// instead of stopping.
-template <class S>
-struct Trial {
-    S inner;
-    template <class R>
-    void Write(const R& record, eng::SaveWriter& w) const {
-        inner.Write(record, w);
-    }
-    auto Read(eng::SaveReader& r) const {
-        eng::SaveReader peek = r;
-        if (peek.ReadInt() > inner.codeVersion) throw eng::StoreError("record newer than this game");
-        return inner.Read(r);
-    }
-};
-
-void CheckEveryTag(const eng::TagStore& main, const std::string& psw) {
+// Tags start-up does not read must still decrypt: the store is whole.
+void CheckOtherTags(const eng::TagStore& main, const std::string& psw) {
     for (const std::string& tag : main.Tags()) {
         switch (*main.KindOf(tag)) {
             case eng::TagKind::Int: main.GetInt(tag, psw); break;
@@ -39,13 +25,7 @@ void CheckEveryTag(const eng::TagStore& main, const std::string& psw) {
             case eng::TagKind::IntArray: main.GetIntArray(tag, psw); break;
             case eng::TagKind::StringList: main.GetStringList(tag, psw); break;
             case eng::TagKind::Record:
-                if (tag == kCharacterTag) main.GetRecord<CharacterSave>(tag, Trial<SaveType_Character>{}, psw);
-                break;
-            case eng::TagKind::RecordMap:
-                if (tag == "tb_packet") main.GetRecordMap<decltype(G::Items)>(tag, Trial<SaveType_Item>{}, psw);
-                if (tag == "tb_mission") main.GetRecordMap<decltype(G::Missions)>(tag, Trial<SaveType_Mission>{}, psw);
-                if (tag == "tb_hero") main.GetRecordMap<decltype(G::Heros)>(tag, Trial<SaveType_Hero>{}, psw);
-                break;
+            case eng::TagKind::RecordMap: break;  // records have no reader but their own
         }
     }
 }
@@ -77,16 +57,23 @@ bool InstallRestoredPair(const std::string& dbBase64, const std::string& validDb
             why = "store version " + std::to_string(version);
             return false;
         }
-        CheckEveryTag(main, psw);
-        auto record = main.GetRecord<CharacterSave>(kCharacterTag, Trial<SaveType_Character>{}, psw);
-        if (!record) {
+        CheckOtherTags(main, psw);
+        // Loaded as start-up will load it, then checked against the data tables.
+        CharacterSave record;
+        decltype(G::Items) items;
+        decltype(G::Heros) heros;
+        if (!d.ReadAsStartUp(main, record, items, heros)) {
             why = "no player record";
             return false;
         }
+        if (std::string fault = SavedDataFault(record, items, heros); !fault.empty()) {
+            why = "unknown to this game: " + fault;
+            return false;
+        }
         // The restored progress keeps this device's identifier.
-        if (record->mUID != keepUid) {
-            record->mUID = keepUid;
-            main.SetRecord(kCharacterTag, *record, SaveType_Character{}, psw);
+        if (record.mUID != keepUid) {
+            record.mUID = keepUid;
+            main.SetRecord(kCharacterTag, record, SaveType_Character{}, psw);
         }
         mainBytes = main.ToBytes();
         integrity.SetString(kIntegrityTag, G::Md5Sum(mainBytes), psw);

@@ -11,6 +11,7 @@
 #include "engine/crypto.h"
 #include "engine/log.h"
 #include "game/data/g.h"
+#include "game/data/records.h"
 #include "game/model/character.h"
 #include "game/save/fatal_stop.h"
 #include "game/save/save_folders.h"
@@ -496,6 +497,57 @@ void DbController::SaveOneTable(F&& set) {
     eng::TagStore main = OpenMainOrStop();
     set(main);
     CommitMainOnly(main);
+}
+
+namespace {
+
+// A record newer than this game is refused, not the fatal stop that loading would make of it:
+// this is a check of a store, not a load.
+template <class S>
+struct Trial {
+    S inner;
+    template <class R>
+    void Write(const R& record, eng::SaveWriter& w) const {
+        inner.Write(record, w);
+    }
+    auto Read(eng::SaveReader& r) const {
+        eng::SaveReader peek = r;
+        if (peek.ReadInt() > inner.codeVersion) throw eng::StoreError("record newer than this game");
+        return inner.Read(r);
+    }
+};
+
+}  // namespace
+
+bool DbController::ReadAsStartUp(const eng::TagStore& m, ::CharacterSave& player,
+                                 std::map<int, std::shared_ptr<Item>>& items,
+                                 std::map<int, std::shared_ptr<Hero>>& heros) const {
+    const std::string& psw = encryptStr;
+    // A tag never saved keeps start-up's default; one of another kind stops start-up.
+    auto present = [&](const char* tag, eng::TagKind kind) {
+        auto have = m.KindOf(tag);
+        if (have && *have != kind) throw eng::StoreError(std::string(tag) + " is not of the kind the game reads");
+        return have.has_value();
+    };
+    for (const char* tag : {"version", "music", "effect", "battleEffect", "rating", "interstitial", "firstGame"})
+        if (present(tag, eng::TagKind::Int)) m.GetInt(tag, psw);
+    for (const char* tag : {"language", "error"})
+        if (present(tag, eng::TagKind::String)) m.GetString(tag, psw);
+    for (const char* tag : {"tb_gift", "tb_ah", "tb_ahGift", "tb_levelGift", "tb_manualGift", "tb_heroGift", "tb_book",
+                            "tb_manual"})
+        if (present(tag, eng::TagKind::IntArray)) m.GetIntArray(tag, psw);
+    for (const char* tag : {"tb_cdkey", "tb_payId"})
+        if (present(tag, eng::TagKind::StringList)) m.GetStringList(tag, psw);
+    if (present("tb_packet", eng::TagKind::RecordMap))
+        if (auto v = m.GetRecordMap<decltype(G::Items)>("tb_packet", Trial<SaveType_Item>{}, psw)) items = std::move(*v);
+    if (present("tb_mission", eng::TagKind::RecordMap))
+        m.GetRecordMap<decltype(G::Missions)>("tb_mission", Trial<SaveType_Mission>{}, psw);
+    if (present("tb_hero", eng::TagKind::RecordMap))
+        if (auto v = m.GetRecordMap<decltype(G::Heros)>("tb_hero", Trial<SaveType_Hero>{}, psw)) heros = std::move(*v);
+    if (!present("tb_character", eng::TagKind::Record)) return false;
+    auto s = m.GetRecord<::CharacterSave>("tb_character", Trial<SaveType_Character>{}, psw);
+    if (s) player = *s;
+    return s.has_value();
 }
 
 void DbController::LoadTables() {

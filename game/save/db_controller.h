@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -53,6 +54,13 @@ public:
     void CloseSqlConnection() {}
 
     // ---- the fourteen tables ----
+    // Reads `main` as start-up would, without keeping anything: every tag start-up reads, by
+    // the kind and the reader start-up uses. Throws eng::StoreError naming the tag on a tag of
+    // another kind, a value that does not decrypt or parse, or a record newer than this game
+    // (start-up would stop on each). Hands back the player record (false when there is none),
+    // the bag and the hero records, for the check against the data tables.
+    bool ReadAsStartUp(const eng::TagStore& main, ::CharacterSave& player, std::map<int, std::shared_ptr<Item>>& items,
+                       std::map<int, std::shared_ptr<Hero>>& heros) const;
     void LoadTables();
     void SaveTables();
     void CharacterLoad();

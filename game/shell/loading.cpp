@@ -12,6 +12,7 @@
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
 #include "game/save/resource_texts.h"
+#include "game/save/save_check.h"
 #include "game/shell/game_controller.h"
 
 namespace {
@@ -124,6 +125,10 @@ eng::Routine GameController::loading() {
             co_return;
         }
     }
+    // A save that names what the data does not hold would fail deep inside a rule: it stops
+    // here instead, saying what.
+    if (std::string fault = SavedDataFault(G::P->S, G::Items, G::Heros); !fault.empty())
+        G::Freeze("the save holds what this game does not know: " + fault);
     G::loadProgress = 5;
     co_await eng::Wait(intervalTime);
 

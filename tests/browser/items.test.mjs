@@ -29,6 +29,8 @@ after(async () => {
 
 // Thirty fights of stage 1's first enemy, each ended with the exit button (which saves).
 function fightForDrops(dataDir) {
+  // The loading's notice fails (no server here): its message covers the town until its backdrop
+  // is pressed.
   const steps = ['wait 5', 'settle', 'press BgButton', 'press MenuPanel/Buttons/MainButton', 'press MainPanel/AdventureButton'];
   for (let i = 0; i < 30; i++)
     steps.push('press AdventurePanel/AdventureScrollView/Viewport/Content/1/0', 'wait 40', 'press FightPanel/ExitButton');

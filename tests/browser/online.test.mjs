@@ -49,6 +49,8 @@ const node = (path) => page.locator('.root > ' + path.split('/').map((n) => `[da
 
 test('the notice at loading, then a gift code that works once', async () => {
   await page.goto(url);
+  // (Before the first scene there is no loading panel either: the menu bar says loading is over.)
+  await node('MenuPanel').waitFor({ state: 'visible', timeout: 20000 });
   await node('LoadingPanel').waitFor({ state: 'detached', timeout: 20000 });
   const message = node('MessagePanel/ScrollView/Viewport/Text');
   await message.waitFor({ state: 'visible', timeout: 15000 });

@@ -12,6 +12,9 @@
 #include <sys/stat.h>
 
 #include "engine/atomic_file.h"
+#include "game/data/g.h"
+#include "game/model/character.h"
+#include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
 #include "tests/support/driver_run.h"
 #include "tests/support/game_fixture.h"
@@ -100,6 +103,17 @@ TEST(Faults, AFailedSaveReplacedByAnotherMessageComesBackWhenThatOneCloses) {
     game.Controller().OnClickBgButton();
     game.Frame();
     EXPECT_FALSE(game.Active("MessagePanel"));
+}
+
+TEST(Faults, ASaveNamingWhatTheDataDoesNotHoldStopsTheStartSayingWhat) {
+    gametest::Game game;
+    game.StartAndLoad();
+    G::P->S.mHero = "NoSuchHero";
+    G::D->SaveTables();
+    game.Restart(false);
+    game.Load(5);
+    ASSERT_TRUE(game.App().Stopped());
+    EXPECT_EQ(game.App().StopMessage(), "the save holds what this game does not know: the player's hero \"NoSuchHero\"");
 }
 
 TEST(Faults, AFailedSaveIsToldInThePlayersLanguage) {

@@ -2,6 +2,8 @@
 // grants nothing, changes no file, hides the overlay and shows the message its rule gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
 
@@ -9,11 +11,14 @@
 #include "engine/components.h"
 #include "engine/crypto.h"
 #include "engine/http_client.h"
+#include "engine/tag_store.h"
 #include "game/data/constants.h"
 #include "game/data/g.h"
+#include "game/data/records.h"
 #include "game/model/character.h"
 #include "game/online/server_messages.h"
 #include "game/save/db_controller.h"
+#include "game/save/save_types.h"
 #include "game/shell/game_controller.h"
 #include "tests/scenario/fake_server.h"
 #include "tests/support/game_fixture.h"
@@ -53,6 +58,45 @@ Json Opponent(const std::string& uid, const char* field = nullptr, Json value = 
     a["mLife"] = 1;
     if (field) a[field] = value;
     return a;
+}
+
+// A restore answer whose pair matches its hash, made from the player's own files with one
+// change that start-up could not read or the data does not hold.
+Json RestoreOf(const std::string& uid, const std::function<void(eng::TagStore&, const std::string&)>& change) {
+    const std::string& psw = G::D->encryptStr;
+    eng::TagStore main = eng::TagStore::FromBytes(*eng::ReadWholeFile(G::D->MainPath()), "main");
+    change(main, psw);
+    const eng::Bytes bytes = main.ToBytes();
+    eng::TagStore hash = eng::TagStore::FromBytes(*eng::ReadWholeFile(G::D->IntegrityPath()), "hash");
+    hash.SetString("integrity", G::Md5Sum(bytes), psw);
+    Json a = Envelope(uid, 7);
+    a["db"] = eng::crypto::Base64Encode(bytes);
+    a["validDb"] = eng::crypto::Base64Encode(hash.ToBytes());
+    return a;
+}
+
+// The player record with one change.
+std::function<void(eng::TagStore&, const std::string&)> PlayerWith(std::function<void(CharacterSave&)> edit,
+                                                                   int recordVersion = SaveType_Character{}.codeVersion) {
+    return [edit, recordVersion](eng::TagStore& main, const std::string& psw) {
+        CharacterSave s = *main.GetRecord<CharacterSave>("tb_character", SaveType_Character{}, psw);
+        edit(s);
+        SaveType_Character writer;
+        writer.codeVersion = recordVersion;
+        main.SetRecord("tb_character", s, writer, psw);
+    };
+}
+
+// The bag with one more item, changed.
+std::function<void(eng::TagStore&, const std::string&)> ItemWith(std::function<void(Item&)> edit) {
+    return [edit](eng::TagStore& main, const std::string& psw) {
+        auto items = main.GetRecordMap<decltype(G::Items)>("tb_packet", SaveType_Item{}, psw).value_or(decltype(G::Items){});
+        auto item = std::make_shared<Item>();
+        item->mId = 999;
+        edit(*item);
+        items[item->mId] = item;
+        main.SetRecordMap("tb_packet", items, SaveType_Item{}, psw);
+    };
 }
 
 struct HostileCase {
@@ -170,6 +214,53 @@ const HostileCase kCases[] = {
          return Sealed(s, a);
      },
      "Server send back error", "restore refused"},
+    // Pairs whose hash matches but that start-up could not load: each is refused whole.
+    {"a restore pair with the bag stored as a text", 7,
+     [](const FakeServer& s, const std::string& uid, const std::string&) {
+         return Sealed(s, RestoreOf(uid, [](eng::TagStore& m, const std::string& psw) { m.SetString("tb_packet", "bag", psw); }));
+     },
+     "Server send back error", "restore refused: tb_packet is not of the kind the game reads"},
+    {"a restore pair with the language stored as a number", 7,
+     [](const FakeServer& s, const std::string& uid, const std::string&) {
+         return Sealed(s, RestoreOf(uid, [](eng::TagStore& m, const std::string& psw) { m.SetInt("language", 1, psw); }));
+     },
+     "Server send back error", "restore refused: language is not of the kind the game reads"},
+    {"a restore pair with the books stored as texts", 7,
+     [](const FakeServer& s, const std::string& uid, const std::string&) {
+         return Sealed(s, RestoreOf(uid, [](eng::TagStore& m, const std::string& psw) {
+                           const std::string books[] = {"0"};
+                           m.SetStringList("tb_book", books, psw);
+                       }));
+     },
+     "Server send back error", "restore refused: tb_book is not of the kind the game reads"},
+    {"a restore pair with a player record newer than the game", 7,
+     [](const FakeServer& s, const std::string& uid, const std::string&) {
+         return Sealed(s, RestoreOf(uid, PlayerWith([](CharacterSave&) {}, 99)));
+     },
+     "Server send back error", "restore refused: "},
+    {"a restore pair with a hero the data does not know", 7,
+     [](const FakeServer& s, const std::string& uid, const std::string&) {
+         return Sealed(s, RestoreOf(uid, PlayerWith([](CharacterSave& c) { c.mHero = "NoSuchHero"; })));
+     },
+     "Server send back error", "restore refused: unknown to this game: the player's hero \"NoSuchHero\""},
+    {"a restore pair with an unknown title", 7,
+     [](const FakeServer& s, const std::string& uid, const std::string&) {
+         return Sealed(s, RestoreOf(uid, PlayerWith([](CharacterSave& c) { c.mTitle = 9999; })));
+     },
+     "Server send back error", "restore refused: unknown to this game: the player's title 9999"},
+    {"a restore pair with an item of no known template", 7,
+     [](const FakeServer& s, const std::string& uid, const std::string&) {
+         return Sealed(s, RestoreOf(uid, ItemWith([](Item& i) { i.mItemId = 987654; })));
+     },
+     "Server send back error", "template 987654"},
+    {"a restore pair with an unknown star code", 7,
+     [](const FakeServer& s, const std::string& uid, const std::string&) {
+         return Sealed(s, RestoreOf(uid, ItemWith([](Item& i) {
+                               i.mItemId = 29;
+                               i.mStar1 = "zz";
+                           })));
+     },
+     "Server send back error", "star \"zz\""},
     {"an opponent with an unknown hero", 9,
      [](const FakeServer& s, const std::string& uid, const std::string&) {
          return Sealed(s, Opponent(uid, "mHero", "NoSuchHero"));
@@ -196,6 +287,9 @@ protected:
         G::ifBackupSuccess = false;
         game.StartAndLoad();
         ASSERT_EQ(game.Press("MenuPanel/Buttons/MainButton"), "");
+        // About one uid in a hundred is all digits, and no uid differs from it only by case.
+        std::string& uid = G::P->S.mUID;
+        if (std::none_of(uid.begin(), uid.end(), [](unsigned char c) { return std::isalpha(c); })) uid.back() = 'a';
     }
     void Send(int request, const std::string& code) {
         GameControllerCore& c = game.Controller();
