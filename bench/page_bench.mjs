@@ -1,7 +1,7 @@
 // The page on a slow phone: the game's page in headless Chromium at 360x740 with the CPU throttled
-// 6 times, on a first game whose bag is full. It loads the page, opens the bag, fights, and compares
-// the fight with a floor made of the same shown DOM saved as a static file with the same frame
-// counter.
+// 6 times, on a first game whose bag is full. It loads the page, opens the bag, fights, loads the
+// page again (a second load fetches no static file), and compares the fight with a floor made of
+// the same shown DOM saved as a static file with the same frame counter.
 //
 //   node bench/page_bench.mjs            fights for 60 s, then the floor for 60 s; judges the goals
 //   node bench/page_bench.mjs --smoke    a few seconds of each: the measuring runs, nothing is judged
@@ -133,6 +133,12 @@ async function main() {
     ({ game, url } = await startGame(dataDir));
     const { page, cdp } = await slowPhone(browser);
     page.setDefaultTimeout(60000);
+    // Bytes the page fetched over the network (the event stream aside: that is the game, not the page).
+    let fetched = 0;
+    const paths = new Map();
+    cdp.on('Network.requestWillBeSent', (e) => paths.set(e.requestId, new URL(e.request.url).pathname));
+    cdp.on('Network.loadingFinished', (e) => { if (paths.get(e.requestId) !== '/events') fetched += e.encodedDataLength; });
+    await cdp.send('Network.enable');
     const longestTask = (from, to) => page.evaluate(([a, b]) => Math.max(0, ...window.__bench.longTasks
       .filter((t) => t.start + t.duration > a && t.start < b).map((t) => t.duration)), [from, to]);
     const now = () => page.evaluate(() => performance.now());
@@ -148,10 +154,14 @@ async function main() {
     await loaded();
     const loadingTask = await longestTask(0, await now());
 
-    await node(page, 'MenuPanel/Buttons/MainButton').click();
-    await node(page, 'MainPanel').waitFor({ state: 'visible' });
-    await page.waitForTimeout(1000);
+    const town = async () => {
+      await node(page, 'MenuPanel/Buttons/MainButton').click();
+      await node(page, 'MainPanel').waitFor({ state: 'visible' });
+      await page.waitForTimeout(1000);
+    };
+    await town();
     const townNodes = await page.evaluate(() => document.getElementsByTagName('*').length);
+    const firstLoadBytes = fetched;
 
     // The full bag, opened.
     const bagFrom = await now();
@@ -187,6 +197,13 @@ async function main() {
     });
     const floorFile = join(process.env.TH_TEST_OUTPUT || tmpdir(), 'page-bench-floor.html');
     writeFileSync(floorFile, html);
+    // The page loaded again, as a player comes back to it: the static files come from the cache.
+    await page.goto('about:blank');
+    const beforeSecond = fetched;
+    await page.goto(url);
+    await loaded();
+    await page.waitForTimeout(1000);  // the fight goes on: its pictures, the music and effects
+    const secondLoadBytes = fetched - beforeSecond;
     await page.goto('about:blank');
     const { context: floorContext, page: floorPage, cdp: floorCdp } = await slowPhone(browser);
     await floorPage.route((u) => u.pathname === '/floor.html', (r) => r.fulfill({ contentType: 'text/html', body: html }));
@@ -205,6 +222,7 @@ async function main() {
       ['loading: longest task', loadingTask, 50, 'ms'],
       ['full bag opened: longest task', bagTask, 50, 'ms'],
       ['town: DOM nodes', townNodes, 5000, 'elements'],
+      ['second load: bytes fetched', 100 * secondLoadBytes / firstLoadBytes, 5, `% of the first (${firstLoadBytes} bytes)`],
       ['fight: DOM nodes', fighting.nodes, 5000, 'elements'],
     ];
     console.log(`page at ${throttle}x CPU throttling, ${seconds} s each; fight ${fighting.fps.toFixed(1)} frames/s, ` +

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include "engine/crypto.h"
@@ -15,6 +16,18 @@ namespace eng {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The first 48 bits of the content's SHA-256: a name that changes whenever the content does.
+std::string ContentHash(const std::string& content) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (EVP_Digest(content.data(), content.size(), digest, &n, EVP_sha256(), nullptr) != 1 || n < 6) return "";
+    return crypto::HexLower(std::span<const uint8_t>(digest, 6));
+}
+
+}  // namespace
+
 std::string NewSessionToken() {
     unsigned char bytes[16];
     if (RAND_bytes(bytes, sizeof bytes) != 1) {
@@ -22,6 +35,14 @@ std::string NewSessionToken() {
         throw std::runtime_error("no random source for the session token");
     }
     return crypto::HexLower(bytes);
+}
+
+std::string ContentHashedName(const std::string& path, const std::string& hash) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+        return path + "." + hash;
+    return path.substr(0, dot) + "." + hash + path.substr(dot);
 }
 
 std::string CheckInputMessage(const nlohmann::json& msg) {
@@ -106,6 +127,7 @@ const char* ContentType(const fs::path& p) {
     if (ext == ".mp3") return "audio/mpeg";
     if (ext == ".wav") return "audio/wav";
     if (ext == ".woff2") return "font/woff2";
+    if (ext == ".woff") return "font/woff";
     if (ext == ".otf") return "font/otf";
     return "application/octet-stream";
 }
@@ -176,15 +198,25 @@ bool ByteRange(const std::string& header, std::size_t size, std::size_t& first, 
     return true;
 }
 
+void KeepForGood(HttpResponse& r, const std::string& hash) {
+    r.headers.emplace_back("Cache-Control", "public, max-age=31536000, immutable");
+    // A strong validator lets the browser keep parts of a file too (a clip comes in ranges).
+    r.headers.emplace_back("ETag", "\"" + hash + "\"");
+}
+
 // The static-file answer: a file of the web folder by its request path (one byte range of it
-// when asked: the browser finds a clip's length that way), or 404.
-HttpResponse StaticFile(const fs::path& webRoot, const std::string& path, const std::string& range) {
+// when asked: the browser finds a clip's length that way), or 404. With `hash`, the path was
+// the file's hashed name: while the content still has that hash, the browser may keep it for
+// good; a file changed since start is sent as it is now, uncached.
+HttpResponse StaticFile(const fs::path& webRoot, const std::string& path, const std::string& range,
+                        const std::string& hash = "") {
     fs::path rel;
     std::string body;
     if (!SafeRelative(path, &rel) || !ReadFile(webRoot / rel, &body)) return HttpResponse::Text(404, "Not found\n");
     HttpResponse r;
     r.contentType = ContentType(rel);
     r.headers.emplace_back("Accept-Ranges", "bytes");
+    if (!hash.empty() && ContentHash(body) == hash) KeepForGood(r, hash);
     std::size_t first = 0, last = 0;
     if (!range.empty() && ByteRange(range, body.size(), first, last)) {
         if (first > last) {
@@ -230,20 +262,38 @@ bool FrontendServer::TokenAllowed(std::string_view token) const {
 }
 
 void FrontendServer::ScanMedia() {
-    nlohmann::json media = {{"sprites", nlohmann::json::array()}, {"audio", nlohmann::json::array()}};
-    for (const char* folder : {"sprites", "audio"}) {
-        const fs::path base = options_.webRoot / folder;
-        std::error_code ec;
-        if (!fs::is_directory(base, ec)) continue;
-        std::vector<std::string> files;
-        for (auto it = fs::recursive_directory_iterator(base, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            if (it->is_regular_file(ec)) files.push_back(fs::relative(it->path(), base, ec).generic_string());
+    nlohmann::json media = {
+        {"sprites", nlohmann::json::array()}, {"audio", nlohmann::json::array()}, {"hashes", nlohmann::json::object()}};
+    hashed_.clear();
+    hashedName_.clear();
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(options_.webRoot, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file(ec)) files.push_back(fs::relative(it->path(), options_.webRoot, ec).generic_string());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) {
+        fs::path rel;
+        std::string content;
+        // The page itself is never kept: it carries the token and the names of the rest.
+        if (f == "index.html" || !SafeRelative(f, &rel) || !ReadFile(options_.webRoot / rel, &content)) continue;
+        for (const char* folder : {"sprites", "audio"}) {
+            const std::string prefix = std::string(folder) + "/";
+            if (f.rfind(prefix, 0) == 0) media[folder].push_back(f.substr(prefix.size()));
         }
-        std::sort(files.begin(), files.end());
-        for (auto& f : files) media[folder].push_back(f);
+        const std::string hash = ContentHash(content);
+        if (hash.empty()) continue;
+        const std::string name = ContentHashedName(f, hash);
+        hashed_[name] = {f, hash};
+        hashedName_[f] = name;
+        media["hashes"][f] = hash;
     }
     mediaJson_ = media.dump();
+    // The list itself has a hashed name too, which the page finds in index.html.
+    mediaHash_ = ContentHash(mediaJson_);
+    mediaName_ = ContentHashedName("media", mediaHash_);
+    hashedName_["media"] = mediaName_;
 }
 
 bool FrontendServer::Start(std::string* error) {
@@ -301,8 +351,16 @@ HttpResponse FrontendServer::Answer(HttpRequest& req) {
     if (get && (req.path == "/" || req.path == "/index.html")) {
         std::string html;
         if (!ReadFile(options_.webRoot / "index.html", &html)) return HttpResponse::Text(404, "Not found\n");
-        // The page's own files are fetched with the token too; the token is plain hex.
-        const std::string mark = "__TOKEN__";
+        // The page's own files are fetched with the token too; the token is plain hex. A file
+        // named as "PATH?token=__TOKEN__" is named by its hashed name.
+        const std::string mark = "__TOKEN__", query = "?token=" + mark;
+        for (std::size_t at = html.find(query); at != std::string::npos; at = html.find(query, at + query.size())) {
+            const std::size_t from = html.find_last_of("\"' =", at) + 1;
+            auto name = hashedName_.find(std::string_view(html).substr(from, at - from));
+            if (name == hashedName_.end()) continue;
+            html.replace(from, at - from, name->second);
+            at = from + name->second.size();
+        }
         for (std::size_t at = html.find(mark); at != std::string::npos; at = html.find(mark, at)) {
             html.replace(at, mark.size(), options_.token);
             at += options_.token.size();
@@ -312,10 +370,11 @@ HttpResponse FrontendServer::Answer(HttpRequest& req) {
         r.body = std::move(html);
         return r;
     }
-    if (get && req.path == "/media") {
+    if (get && (req.path == "/media" || req.path.substr(1) == mediaName_)) {
         HttpResponse r;
         r.contentType = "application/json";
         r.body = mediaJson_;
+        if (req.path != "/media") KeepForGood(r, mediaHash_);
         return r;
     }
     if (req.method == "POST" && req.path == "/input") {
@@ -331,7 +390,12 @@ HttpResponse FrontendServer::Answer(HttpRequest& req) {
         return HttpResponse::Text(204, "");
     }
     if (get && req.path == "/events") return OpenEvents();
-    if (get && req.path.size() > 1) return StaticFile(options_.webRoot, req.path.substr(1), req.Header("Range"));
+    if (get && req.path.size() > 1) {
+        const std::string path = req.path.substr(1);
+        if (auto h = hashed_.find(path); h != hashed_.end())
+            return StaticFile(options_.webRoot, h->second.path, req.Header("Range"), h->second.hash);
+        return StaticFile(options_.webRoot, path, req.Header("Range"));
+    }
     return HttpResponse::Text(404, "Not found\n");
 }
 

@@ -28,6 +28,10 @@ namespace eng {
 // 128 random bits from the system's cryptographic source, as 32 lower-case hex digits.
 std::string NewSessionToken();
 
+// A static file's name with its content hash before the extension ("fonts/a.woff2" becomes
+// "fonts/a.<hash>.woff2"); the page builds the same names from the hashes in /media.
+std::string ContentHashedName(const std::string& path, const std::string& hash);
+
 // Checks an input message from the page; returns "" when it is well formed, else the reason.
 std::string CheckInputMessage(const nlohmann::json& msg);
 
@@ -128,7 +132,16 @@ private:
     bool stopping_ = false;
     std::size_t bytesQueued_ = 0;
 
-    std::string mediaJson_ = R"({"sprites":[],"audio":[]})";
+    std::string mediaJson_ = R"({"sprites":[],"audio":[],"hashes":{}})";
+    // Every file of the web folder by its content-hashed name (the page asks for those, and may
+    // keep them for good), with the hash it had at start.
+    struct Hashed {
+        std::string path;
+        std::string hash;
+    };
+    std::map<std::string, Hashed, std::less<>> hashed_;
+    std::map<std::string, std::string, std::less<>> hashedName_;  // plain path -> hashed name
+    std::string mediaHash_, mediaName_;
 };
 
 }  // namespace eng

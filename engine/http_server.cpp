@@ -361,7 +361,17 @@ struct HttpServer::Impl {
     }
     std::string Head(int status, const std::vector<std::pair<std::string, std::string>>& headers) const {
         std::string out = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
-        for (const auto& [k, v] : o.defaultHeaders) out += k + ": " + v + "\r\n";
+        // A field the answer sets itself replaces the default of that name.
+        auto own = [&](const std::string& name) {
+            return std::any_of(headers.begin(), headers.end(), [&](const auto& h) {
+                return h.first.size() == name.size() &&
+                       std::equal(name.begin(), name.end(), h.first.begin(), [](char a, char b) {
+                           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                       });
+            });
+        };
+        for (const auto& [k, v] : o.defaultHeaders)
+            if (!own(k)) out += k + ": " + v + "\r\n";
         for (const auto& [k, v] : headers) out += k + ": " + v + "\r\n";
         return out;
     }

@@ -119,7 +119,7 @@ struct HttpServerOptions {
     int ioThreads = 1;
     int workers = 0;               // handler threads; 0: handlers run on the I/O threads
     std::size_t maxQueued = 1024;  // requests waiting for a worker; beyond: 503 at once
-    std::vector<std::pair<std::string, std::string>> defaultHeaders;  // on every answer
+    std::vector<std::pair<std::string, std::string>> defaultHeaders;  // on every answer that sets no field of that name
     HttpScreen screen;
     // Errors of the server itself (a failed accept); may be empty.
     std::function<void(const std::string&)> log;

@@ -13,7 +13,7 @@
   let rootEntry = null;
   let stopped = false;
   let stream = null;  // the reader of the event stream
-  let media = { sprites: new Set(), audio: new Set() };
+  let media = { sprites: new Set(), audio: new Set(), hashes: {} };
 
   // ---------------------------------------------------------------- inputs
 
@@ -157,6 +157,12 @@
     return p;
   }
   const urlPath = (p) => p.split('/').map(encodeURIComponent).join('/');
+  // The URL of a file of the page's folder: by its content-hashed name when the game listed
+  // one (the browser keeps those for good), else by its plain path (fetched every time).
+  function assetUrl(path) {
+    const hash = media.hashes[path];
+    return urlPath(hash ? path.replace(/(\.[^./]*)?$/, `.${hash}$1`) : path) + '?' + auth;
+  }
   // The shipped file of a sprite path: the first extension that exists, as the game looks them up.
   function spriteFile(path) {
     for (const ext of ['.png', '.webp', '.jpg', '.svg']) if (media.sprites.has(path + ext)) return path + ext;
@@ -206,7 +212,7 @@
       e.el.classList.toggle('tinted', rgb.some((v) => v < 1));
       layer.classList.toggle('noart', !(file && media.sprites.has(file)));
       if (file && media.sprites.has(file)) {
-        const url = `url("sprites/${urlPath(file)}?${auth}")`;
+        const url = `url("${assetUrl('sprites/' + file)}")`;
         layer.classList.remove('placeholder');
         layer.style.backgroundColor = '';
         layer.style.backgroundImage = url;
@@ -559,9 +565,18 @@
     const path = mediaPath(clip);
     if (!path) return null;
     for (const ext of ['ogg', 'mp3', 'wav']) {
-      if (media.audio.has(path + '.' + ext)) return `audio/${urlPath(path)}.${ext}?${auth}`;
+      if (media.audio.has(path + '.' + ext)) return assetUrl(`audio/${path}.${ext}`);
     }
     return null;
+  }
+
+  // One element per effect clip, played again from its start: a clip is fetched once a page.
+  const effects = new Map();
+  function effectAudio(url) {
+    let a = effects.get(url);
+    if (!a) { a = new Audio(url); effects.set(url, a); }
+    a.currentTime = 0;
+    return a;
   }
 
   function playAudio(op) {
@@ -579,7 +594,7 @@
     if (op.action !== 'play' && op.action !== 'playOnce') return;
     const url = clipUrl(op.clip);
     if (!url) return;  // no such file shipped: stay silent
-    const a = new Audio(url);
+    const a = op.player === 'effect' ? effectAudio(url) : new Audio(url);
     a.muted = p.muted;
     a.loop = op.player === 'music' && op.action === 'play';
     if (op.action === 'play' || op.player === 'music') {
@@ -810,29 +825,35 @@
 
   // The game's own font (Chinese glyphs and full-width punctuation on any machine) and the
   // backdrops; both are fetched with the token, so they are set up here rather than in the CSS.
+  // The font comes as a cut holding the game's own texts and the whole face for every other
+  // character (a player's name), which the browser fetches only when a text needs it.
   async function loadLook() {
     const root = document.documentElement.style;
     for (const name of ['town', 'fight', 'loading', 'paper', 'crest']) {
-      root.setProperty('--art-' + name, `url("art/${name}.svg?${auth}")`);
+      root.setProperty('--art-' + name, `url("${assetUrl(`art/${name}.svg`)}")`);
     }
     if (typeof FontFace !== 'function') return;
     try {
-      const face = new FontFace('GameSans', `url("fonts/game-sans.otf?${auth}")`);
-      document.fonts.add(await face.load());
+      const ranges = await (await fetch(assetUrl('fonts/game-text.json'))).json();
+      const face = (file, unicodeRange) =>
+        new FontFace('GameSans', `url("${assetUrl(file)}")`, { unicodeRange, display: 'swap' });
+      document.fonts.add(face('fonts/game-sans.otf', ranges.rest));
+      document.fonts.add(await face('fonts/game-text.woff2', ranges.text).load());
       document.documentElement.classList.add('game-font');
     } catch (e) { /* the system's fonts stand in */ }
   }
 
   async function start() {
-    // The font comes in the background: the game's first screens must not wait for 16 MB.
-    loadLook();
     try {
-      const r = await fetch('media?' + auth);
+      // By its hashed name from the page when it has one.
+      const r = await fetch(document.documentElement.dataset.media || 'media?' + auth);
       if (r.ok) {
         const list = await r.json();
-        media = { sprites: new Set(list.sprites || []), audio: new Set(list.audio || []) };
+        media = { sprites: new Set(list.sprites || []), audio: new Set(list.audio || []), hashes: list.hashes || {} };
       }
     } catch (e) { /* no pictures or sounds: placeholders and silence */ }
+    // The font comes in the background: the game's first screens must not wait for it.
+    loadLook();
     connect();
   }
   start();

@@ -93,8 +93,8 @@ function shownTexts() {
   const boxes = [];
   for (const t of document.querySelectorAll('#stage .text')) {
     if (!t.textContent.trim() || t.closest('[inert]') || !t.checkVisibility({ opacityProperty: true, visibilityProperty: true })) continue;
-    // A button that cannot be pressed is drawn faint on purpose.
-    if (t.closest('.button[aria-disabled="true"]')) continue;
+    // A control that cannot be used is drawn faint on purpose.
+    if (t.closest('[aria-disabled="true"]')) continue;
     if (moving.some((m) => m.contains(t))) continue;
     const node = t.closest('.node');
     const where = path(t);
@@ -132,14 +132,22 @@ function shownTexts() {
         const tops = new Set(Array.from(range.getClientRects()).filter((q) => q.width > 0).map((q) => Math.round(q.top)));
         if (tops.size > 1) boxes.push(`"${m[0]}" (${where}) is broken across lines`);
       }
-      // The run's rectangles as far as they are on the screen and inside the list that scrolls them.
+      // The run's rectangles as far as they are on the screen and inside every box that clips them.
       range.selectNodeContents(tn);
-      const scroller = t.closest('.scroll');
-      const view = scroller ? scroller.getBoundingClientRect() : { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+      const view = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+      for (let a = t.parentElement; a && a !== document.body; a = a.parentElement) {
+        const cs = getComputedStyle(a);
+        if (cs.overflowX === 'visible' && cs.overflowY === 'visible') continue;
+        const q = a.getBoundingClientRect();
+        view.left = Math.max(view.left, q.left + a.clientLeft);
+        view.top = Math.max(view.top, q.top + a.clientTop);
+        view.right = Math.min(view.right, q.left + a.clientLeft + a.clientWidth);
+        view.bottom = Math.min(view.bottom, q.top + a.clientTop + a.clientHeight);
+      }
       const rects = Array.from(range.getClientRects()).map((q) => {
         const x = Math.max(q.left, view.left, 0), y = Math.max(q.top, view.top, 0);
-        return { x, y, w: Math.min(q.right, view.right, innerWidth) - x, h: Math.min(q.bottom, view.bottom, innerHeight) - y };
-      }).filter((q) => q.w >= 2 && q.h >= 2);
+        return { x, y, w: Math.min(q.right, view.right, innerWidth) - x, h: Math.min(q.bottom, view.bottom, innerHeight) - y, full: q.height };
+      }).filter((q) => q.w >= 2 && q.h >= q.full / 2);  // a sliver at a list's edge is not read
       if (!rects.length) continue;
       // Under a toast or anything else that moves, what is drawn beneath changes as it goes.
       const over = (a, b) => a.x < b.right && a.x + a.w > b.left && a.y < b.bottom && a.y + a.h > b.top;

@@ -2,6 +2,8 @@
 // grants nothing, changes no file, hides the overlay and shows the message its rule gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
 
@@ -285,6 +287,9 @@ protected:
         G::ifBackupSuccess = false;
         game.StartAndLoad();
         ASSERT_EQ(game.Press("MenuPanel/Buttons/MainButton"), "");
+        // About one uid in a hundred is all digits, and no uid differs from it only by case.
+        std::string& uid = G::P->S.mUID;
+        if (std::none_of(uid.begin(), uid.end(), [](unsigned char c) { return std::isalpha(c); })) uid.back() = 'a';
     }
     void Send(int request, const std::string& code) {
         GameControllerCore& c = game.Controller();

@@ -27,7 +27,8 @@ protected:
         web_ = fs::temp_directory_path() / ("th_web_" + std::to_string(::getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(web_ / "sprites" / "Sprites" / "Items");
-        std::ofstream(web_ / "index.html") << "<script src=\"app.js?token=__TOKEN__\"></script>";
+        std::ofstream(web_ / "index.html")
+            << "<html data-media=\"media?token=__TOKEN__\"><script src=\"app.js?token=__TOKEN__\"></script>";
         std::ofstream(web_ / "app.js") << "// page";
         std::ofstream(web_ / "sprites" / "Sprites" / "Items" / "101.png") << "png";
         std::ofstream(web_.parent_path() / "th_secret.txt") << "secret";
@@ -128,7 +129,7 @@ TEST_F(FrontendServerTest, ServesThePageWithTheTokenAndNothingOutsideTheFolder) 
     auto c = Client();
     auto page = c.Get(("/?" + Q()).c_str());
     ASSERT_TRUE(page);
-    EXPECT_NE(page->body.find("app.js?token=" + server_->Token()), std::string::npos);
+    EXPECT_NE(page->body.find(".js?token=" + server_->Token()), std::string::npos);
     EXPECT_EQ(page->body.find("__TOKEN__"), std::string::npos);
 
     auto js = c.Get(("/app.js?" + Q()).c_str());
@@ -170,6 +171,86 @@ TEST_F(FrontendServerTest, ServesThePageWithTheTokenAndNothingOutsideTheFolder) 
     auto media = c.Get(("/media?" + Q()).c_str());
     ASSERT_TRUE(media);
     EXPECT_EQ(nlohmann::json::parse(media->body)["sprites"], nlohmann::json::array({"Sprites/Items/101.png"}));
+}
+
+TEST(FrontendStatic, HashedNamesPutTheHashBeforeTheExtension) {
+    struct Case {
+        const char *path, *name;
+    } cases[] = {{"app.js", "app.H.js"},
+                 {"fonts/game-text.woff2", "fonts/game-text.H.woff2"},
+                 {"sprites/a.b/c.d.png", "sprites/a.b/c.d.H.png"},
+                 {"sprites/a.b/c", "sprites/a.b/c.H"},
+                 {"README", "README.H"}};
+    for (const auto& k : cases) EXPECT_EQ(eng::ContentHashedName(k.path, "H"), k.name) << k.path;
+}
+
+// Static files by their hashed names are kept by the browser for good; the page, the list of
+// names and plain paths are fetched every time; the token is asked of every one of them.
+TEST_F(FrontendServerTest, StaticFilesByHashedNameAreKeptForGood) {
+    auto c = Client();
+    const std::string forGood = "public, max-age=31536000, immutable";
+    auto media = c.Get(("/media?" + Q()).c_str());
+    ASSERT_TRUE(media);
+    EXPECT_EQ(media->get_header_value("Cache-Control"), "no-store");
+    const auto hashes = nlohmann::json::parse(media->body)["hashes"];
+    ASSERT_TRUE(hashes.contains("app.js") && hashes.contains("sprites/Sprites/Items/101.png")) << hashes.dump();
+    EXPECT_FALSE(hashes.contains("index.html"));
+    const std::string js = "/" + eng::ContentHashedName("app.js", hashes["app.js"]);
+
+    auto page = c.Get(("/?" + Q()).c_str());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->get_header_value("Cache-Control"), "no-store");
+    EXPECT_NE(page->body.find("\"" + js.substr(1) + "?" + Q() + "\""), std::string::npos) << page->body;
+
+    // The list of names too, by the name the page gives it.
+    const std::size_t named = page->body.find("data-media=\"media.");
+    ASSERT_NE(named, std::string::npos) << page->body;
+    const std::string listName = page->body.substr(named + 12, page->body.find('?', named) - named - 12);
+    auto listed = c.Get(("/" + listName + "?" + Q()).c_str());
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->body, media->body);
+    EXPECT_EQ(listed->get_header_value("Cache-Control"), forGood);
+
+    auto kept = c.Get((js + "?" + Q()).c_str());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->status, 200);
+    EXPECT_EQ(kept->body, "// page");
+    EXPECT_EQ(kept->get_header_value("Cache-Control"), forGood);
+    EXPECT_EQ(kept->get_header_value("Content-Type").rfind("text/javascript", 0), 0u);
+    EXPECT_EQ(c.Get(("/app.js?" + Q()).c_str())->get_header_value("Cache-Control"), "no-store");
+    for (const std::string& target : {js, js + "?token=wrong", js + "?token=" + hashes["app.js"].get<std::string>()}) {
+        auto r = c.Get(target.c_str());
+        ASSERT_TRUE(r) << target;
+        EXPECT_EQ(r->status, 403) << target;
+        EXPECT_EQ(r->body.find("page"), std::string::npos) << target;
+    }
+
+    // A file added after start has no hashed name but is served by its path; a file changed
+    // since start is sent as it is now under its old name, never to be kept.
+    std::ofstream(web_ / "late.js") << "// late";
+    auto late = c.Get(("/late.js?" + Q()).c_str());
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->body, "// late");
+    EXPECT_EQ(late->get_header_value("Cache-Control"), "no-store");
+    std::ofstream(web_ / "app.js") << "// page, changed";
+    auto stale = c.Get((js + "?" + Q()).c_str());
+    ASSERT_TRUE(stale);
+    EXPECT_EQ(stale->body, "// page, changed");
+    EXPECT_EQ(stale->get_header_value("Cache-Control"), "no-store");
+
+    // The next start names the changed file anew and leaves the unchanged ones as they were.
+    server_.reset();
+    eng::FrontendServerOptions o;
+    o.port = 0;
+    o.webRoot = web_;
+    server_ = std::make_unique<eng::FrontendServer>(o);
+    ASSERT_TRUE(server_->Start(nullptr));
+    auto again = Client().Get(("/media?" + Q()).c_str());
+    ASSERT_TRUE(again);
+    const auto next = nlohmann::json::parse(again->body)["hashes"];
+    EXPECT_NE(next["app.js"], hashes["app.js"]);
+    EXPECT_EQ(next["sprites/Sprites/Items/101.png"], hashes["sprites/Sprites/Items/101.png"]);
+    EXPECT_EQ(next["late.js"].get<std::string>().size(), 12u);
 }
 
 TEST_F(FrontendServerTest, QueuesInputsInOrderAndRefusesMalformedOnes) {
