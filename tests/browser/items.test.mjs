@@ -128,7 +128,12 @@ test('a drop is inspected, worn, enhanced and decomposed, one at a time and in a
   // Decompose another piece at once: the coins rise.
   await node('MenuPanel/Buttons/PacketButton').click();
   const coins = Number(await text('MenuPanel/Property/MoneyText'));
-  const before = await rows().count();
+  // The bag builds its rows a slice at a time: count them once the list has stopped growing.
+  let before = -1;
+  for (let n = await rows().count(); n !== before; n = await rows().count()) {
+    before = n;
+    await page.waitForTimeout(300);
+  }
   await rows().nth(1).click();
   await node('EDetailPanel').waitFor({ state: 'visible' });
   await node('EDetailPanel/Buttons/DecomposeButton').click();

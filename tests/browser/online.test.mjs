@@ -23,7 +23,7 @@ before(async () => {
   assert.ok(serverBin, 'TH_SERVER_BIN names the server binary');
   serverDir = mkdtempSync(join(tmpdir(), 'th-server-'));
   const op = (...args) => execFileSync(serverBin, [...args, '--data-dir', serverDir]);
-  op('set-notice', '--language', 'en', 'Welcome to the hollow, traveller!');
+  op('set-notice', '--create', '--language', 'en', 'Welcome to the hollow, traveller!');
   op('add-gift-code', '--code', 'BROWSER50', '--type', 'normal', '--gold', '50');
   server = spawn(serverBin, ['--port', '0', '--data-dir', serverDir], { stdio: ['ignore', 'pipe', 'ignore'] });
   const address = await new Promise((resolve, reject) => {
