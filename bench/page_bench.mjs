@@ -284,9 +284,16 @@ async function main() {
     const longestTask = (from, to) => page.evaluate(([a, b]) => Math.max(0, ...window.__bench.longTasks
       .filter((t) => t.start + t.duration > a && t.start < b).map((t) => t.duration)), [from, to]);
     const now = () => page.evaluate(() => performance.now());
+    // Waited for by plain evaluation: a locator would first load the test tool's own script
+    // into the page, a long task of its own on a slow phone that is not the game's.
     const loaded = async () => {
-      await node(page, 'MenuPanel').waitFor({ state: 'visible', timeout: 120000 });
-      await node(page, 'LoadingPanel').waitFor({ state: 'detached', timeout: 120000 });
+      const expression = `!!document.querySelector('.root > [data-name="MenuPanel"]:not([hidden])') &&
+        !document.querySelector('.root > [data-name="LoadingPanel"]')`;
+      for (const until = Date.now() + 120000; ;) {
+        if ((await cdp.send('Runtime.evaluate', { expression, returnByValue: true })).result.value) return;
+        if (Date.now() > until) throw new Error('the game did not finish loading');
+        await new Promise((r) => setTimeout(r, 100));
+      }
     };
 
     // Loading ends with the notice that no game server answers; the backdrop closes it.
