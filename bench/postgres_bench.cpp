@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <thread>
 
 #include <httplib.h>
@@ -39,21 +38,7 @@ nlohmann::ordered_json MixRequest(int i, int client, int run) {
     switch (i % 5) {
         case 0: break;
         case 1: j["cdkey"] = "BENCHCODE"; break;
-        case 2: {
-            j = {{"pkVersion", 1}, {"targetPid", 1}};
-            for (const char* f : {"mGold", "mGoldPay", "mGoldAd", "mGoldExchange", "mGoldAh", "mMoney", "mVipLevel",
-                                  "mBook", "weaponLevel", "treasureId", "mAhPoint", "mManual", "mHeroCount",
-                                  "mHighTower", "mLevel"})
-                j[f] = 10;
-            for (const char* f : {"mName", "mHero", "mSkill0", "mSkill1", "mSkill2"}) j[f] = "LiuBei";
-            for (const char* f : {"mLife", "mAtk", "mDef", "mCrt", "mCrtDamage", "mRegeneration", "mBasicLifeRate",
-                                  "mBasicAtkRate", "mBasicDefRate", "mCrtRate", "mCrtDamageRate", "mRegenerationRate",
-                                  "mDamageReduceRate", "mDamageIncreaseRate", "mMoneyDropRate", "mItemDropRate",
-                                  "mExpRate", "mSkillRate", "mHideRate", "mFightSpeedRate", "mReliveCount",
-                                  "mFightCount"})
-                j[f] = 100;
-            break;
-        }
+        case 2: j = gametest::BoutSnapshot(1, {.name = "LiuBei"}); break;
         case 3: j = {{"pkVersion", 1}}; break;
         case 4: break;
     }
@@ -160,14 +145,6 @@ bench::GoalRegistration throughputGoal{
          return postgres.failed ? 0.0 : v;  // busy answers miss the goal
      }}};
 
-long RssKiB(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-
 bench::GoalRegistration memoryGoal{
     {"server RSS at 10,000 accounts (PG)", "MiB growth per process (largest of 2)", 16.0, false, [](int) -> double {
          if (!Unavailable().empty()) return double(NAN);
@@ -175,7 +152,7 @@ bench::GoalRegistration memoryGoal{
          d.RunMix();
          d.RunMix();
          std::vector<long> before;
-         for (auto& s : d.servers) before.push_back(RssKiB(s->Pid()));
+         for (auto& s : d.servers) before.push_back(gametest::ProcessStatusKiB(s->Pid(), "VmRSS"));
          {
              auto storage = server::OpenPostgresStorage(d.db->Uri(), 1, true);
              const std::string hash = server::HashPassword("Bench123");
@@ -211,8 +188,10 @@ bench::GoalRegistration memoryGoal{
              });
          for (auto& t : restorers) t.join();
          double growth = 0;
-         for (size_t i = 0; i < d.servers.size(); ++i)
-             growth = std::max(growth, static_cast<double>(RssKiB(d.servers[i]->Pid()) - before[i]) / 1024.0);
+         for (size_t i = 0; i < d.servers.size(); ++i) {
+             const long now = gametest::ProcessStatusKiB(d.servers[i]->Pid(), "VmRSS");
+             growth = std::max(growth, static_cast<double>(now - before[i]) / 1024.0);
+         }
          return growth;
      }}};
 

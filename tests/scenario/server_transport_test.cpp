@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,14 +58,6 @@ bool ClosedWithin(int s, int ms) {
         if (::recv(s, buf, sizeof buf, MSG_DONTWAIT) <= 0) return true;
     }
     return false;
-}
-
-long RssKiB(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
 }
 
 // The game's own request: a notice, encrypted as the game sends it.
@@ -193,7 +184,7 @@ TEST(ServerTransport, ASlowRequestIsCutAtItsDeadline) {
 TEST(ServerTransport, AMillionHeadersAreRefusedAndTheMemoryGivenBack) {
     ServerProcess server;
     ASSERT_EQ(PlayerRequest(server, nullptr, 5), 200);
-    const long before = RssKiB(server.Pid());
+    const long before = gametest::ProcessStatusKiB(server.Pid(), "VmRSS");
     std::vector<std::string> statuses(4);
     std::vector<std::thread> attackers;
     for (int a = 0; a < 4; ++a)
@@ -213,7 +204,7 @@ TEST(ServerTransport, AMillionHeadersAreRefusedAndTheMemoryGivenBack) {
     for (auto& t : attackers) t.join();
     for (const auto& s : statuses) EXPECT_EQ(s, "HTTP/1.1 431 Request Header Fields Too Large");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const long after = RssKiB(server.Pid());
+    const long after = gametest::ProcessStatusKiB(server.Pid(), "VmRSS");
     EXPECT_LT(after - before, 16 * 1024) << "RSS before " << before << " KiB, after " << after << " KiB";
     EXPECT_EQ(PlayerRequest(server), 200);
 }

@@ -17,7 +17,6 @@
 
 #include "engine/http_client.h"
 #include "server/body_cipher.h"
-#include "game/data/data_tables.h"
 #include "server/service.h"
 #include "tests/support/server_process.h"
 #include "tests/support/test_database.h"
@@ -62,27 +61,9 @@ private:
 
 std::string Result(const Json& a) { return a.is_object() ? a.value("result", std::string("<none>")) : "<no answer>"; }
 
-// A snapshot a level-10 player could report: a hero of the game's data that is not red, with its
-// three skills (the server checks them against the data).
+// A snapshot a level-10 player could report.
 Json Snapshot(int targetPid, const std::string& name) {
-    static const HeroInfo hero = [] {
-        const DataTables t = ParseDataTables(FolderDataSource(std::filesystem::path(TH_BIN_DIR) / "assets/data"), nullptr);
-        for (const auto& [key, h] : t.HeroInfos)
-            if (h.color != "r") return h;
-        return HeroInfo{};
-    }();
-    Json j = {{"pkVersion", 1}, {"targetPid", targetPid}};
-    for (const char* f : {"mGold", "mGoldPay", "mGoldAd", "mGoldExchange", "mGoldAh", "mMoney", "mVipLevel", "mBook",
-                          "weaponLevel", "treasureId", "mAhPoint", "mManual", "mHeroCount", "mHighTower", "mLevel",
-                          "mLife", "mAtk", "mDef", "mCrt", "mCrtDamage", "mRegeneration", "mBasicLifeRate",
-                          "mBasicAtkRate", "mBasicDefRate", "mCrtRate", "mCrtDamageRate", "mRegenerationRate",
-                          "mDamageReduceRate", "mDamageIncreaseRate", "mMoneyDropRate", "mItemDropRate", "mExpRate",
-                          "mSkillRate", "mHideRate", "mFightSpeedRate", "mReliveCount", "mFightCount"})
-        j[f] = 10;
-    j["mHero"] = hero.index;
-    for (int i = 0; i < 3; ++i) j["mSkill" + std::to_string(i)] = hero.skill[static_cast<size_t>(i)];
-    j["mName"] = name;
-    return j;
+    return gametest::BoutSnapshot(targetPid, {.name = name, .totals = 10});
 }
 
 class ServerTwoProcesses : public ::testing::Test {

@@ -18,6 +18,8 @@
 #include "engine/http_client.h"
 #include "server/body_cipher.h"
 #include "server/service.h"
+#include "game/data/data_tables.h"
+#include "game/online/bout_opponent.h"
 #include "game/shell/game_app.h"
 #include "tests/support/test_database.h"
 
@@ -196,6 +198,34 @@ void ServerProcess::PointGameNowhere() {
     unsetenv("TH_SERVER_CA");
     eng::HttpSettings::extraCaFile.clear();
     ResetAppSettings();
+}
+
+nlohmann::ordered_json BoutSnapshot(int targetPid, const BoutSnapshotValues& values) {
+    static const HeroInfo hero = [] {
+        const DataTables t = ParseDataTables(FolderDataSource(std::filesystem::path(TH_BIN_DIR) / "assets/data"), nullptr);
+        for (const auto& [key, h] : t.HeroInfos)
+            if (h.color != "r") return h;
+        return HeroInfo{};
+    }();
+    nlohmann::ordered_json j = {{"pkVersion", 1}, {"targetPid", targetPid}};
+    for (const char* f : {"mGold", "mGoldPay", "mGoldAd", "mGoldExchange", "mGoldAh", "mMoney", "mVipLevel", "mBook",
+                          "weaponLevel", "treasureId", "mAhPoint", "mManual", "mHeroCount", "mHighTower"})
+        j[f] = values.counts;
+    j["mName"] = values.name;
+    j["mLevel"] = values.level;
+    j["mHero"] = hero.index;
+    for (size_t i = 0; i < 3; ++i) j["mSkill" + std::to_string(i)] = hero.skill[i];
+    for (const char* f : kPkTotals) j[f] = values.totals;
+    return j;
+}
+
+long ProcessStatusKiB(int pid, const char* field) {
+    std::ifstream in(pid ? "/proc/" + std::to_string(pid) + "/status" : std::string("/proc/self/status"));
+    const std::string key = std::string(field) + ":";
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+    return 0;
 }
 
 }  // namespace gametest

@@ -80,6 +80,20 @@ int Spawn(const std::vector<std::string>& args, int& readEnd, bool quiet = false
 // One line from fd, without its end.
 std::string ReadLine(int fd);
 
+// The fields a game reports to open a bout against `targetPid`, in the request's order: a player
+// of `level` named `name`, every count (gold, books, tower floors ...) `counts` and every fight
+// total `totals`, with a hero of the game's data that is not red and its three skills, so that
+// the server's check against the data accepts it.
+struct BoutSnapshotValues {
+    std::string name = "Rival";
+    int level = 10, counts = 10, totals = 100;
+};
+nlohmann::ordered_json BoutSnapshot(int targetPid, const BoutSnapshotValues& values = {});
+
+// A size line of /proc/PID/status ("VmRSS", "VmHWM") in KiB; pid 0 for this process, 0 when
+// there is no such line.
+long ProcessStatusKiB(int pid, const char* field);
+
 // The staged binaries of this build.
 std::filesystem::path ServerBinary();
 // Runs the server binary with these arguments alone; its exit status (standard output and

@@ -12,6 +12,7 @@
 #include "server/rules.h"
 #include "server/service.h"
 #include "server/storage.h"
+#include "tests/support/server_process.h"
 #include "tests/support/test_database.h"
 
 namespace {
@@ -54,18 +55,7 @@ struct ServerRules : ::testing::Test {
         ASSERT_TRUE(storage->AddGiftCode(g));
         storage->Commit();
     }
-    Json Snapshot(int targetPid) {
-        Json j = {{"pkVersion", 1}, {"targetPid", targetPid}};
-        for (const char* f : {"mGold", "mGoldPay", "mGoldAd", "mGoldExchange", "mGoldAh", "mMoney", "mVipLevel", "mBook",
-                              "weaponLevel", "treasureId", "mAhPoint", "mManual", "mHeroCount", "mHighTower", "mLevel",
-                              "mLife", "mAtk", "mDef", "mCrt", "mCrtDamage", "mRegeneration", "mBasicLifeRate",
-                              "mBasicAtkRate", "mBasicDefRate", "mCrtRate", "mCrtDamageRate", "mRegenerationRate",
-                              "mDamageReduceRate", "mDamageIncreaseRate", "mMoneyDropRate", "mItemDropRate", "mExpRate",
-                              "mSkillRate", "mHideRate", "mFightSpeedRate", "mReliveCount", "mFightCount"})
-            j[f] = 10;
-        for (const char* f : {"mName", "mHero", "mSkill0", "mSkill1", "mSkill2"}) j[f] = "n";
-        return j;
-    }
+    static Json Snapshot(int targetPid) { return gametest::BoutSnapshot(targetPid, {.name = "n", .totals = 10}); }
 };
 
 }  // namespace
