@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "server/storage.h"
+#include "server/storage_rows.h"
 
 namespace server {
 
@@ -123,20 +124,6 @@ private:
     sqlite3_stmt* s_ = nullptr;
 };
 
-PkPlayer ReadPk(const Stmt& s) {
-    PkPlayer p;
-    p.pid = s.Int(0);
-    p.uid = s.Text(1);
-    p.name = s.Text(2);
-    p.level = s.Int(3);
-    p.snapshot = s.Text(4);
-    p.wins = s.Int(5);
-    p.losses = s.Int(6);
-    p.pendingReward = s.Int(7);
-    return p;
-}
-constexpr const char* kPkColumns = "pid, uid, name, level, snapshot, wins, losses, pending_reward";
-
 class SqliteStorage : public Storage {
 public:
     explicit SqliteStorage(const std::string& file) {
@@ -198,23 +185,11 @@ public:
         s.Bind(7, b.goldExchange).Bind(8, b.goldAh).Bind(9, b.db).Bind(10, b.validDb).Bind(11, account).Run();
     }
     std::optional<Backup> GetBackup(const std::string& account) override {
-        Stmt s(db_,
-               "SELECT backup_uid, level, vip_level, gold, gold_pay, gold_ad, gold_exchange, gold_ah, db, valid_db "
-               "FROM accounts WHERE name = ? AND db IS NOT NULL");
+        const std::string sql = std::string("SELECT ") + kBackupColumns + " FROM accounts WHERE name = ? AND db IS NOT NULL";
+        Stmt s(db_, sql.c_str());
         s.Bind(1, account);
         if (!s.Step()) return std::nullopt;
-        Backup b;
-        b.uid = s.Text(0);
-        b.level = s.Int(1);
-        b.vipLevel = s.Int(2);
-        b.gold = s.Int(3);
-        b.goldPay = s.Int(4);
-        b.goldAd = s.Int(5);
-        b.goldExchange = s.Int(6);
-        b.goldAh = s.Int(7);
-        b.db = s.Text(8);
-        b.validDb = s.Text(9);
-        return b;
+        return ReadBackup(s);
     }
     int64_t AccountCount() override {
         Stmt s(db_, "SELECT COUNT(*) FROM accounts");
@@ -223,22 +198,10 @@ public:
     }
 
     std::optional<GiftCode> FindGiftCode(const std::string& code) override {
-        Stmt s(db_,
-               "SELECT code, type, game_gold, game_gold_ext, item_id, item_count, use_limit, uses, end_date "
-               "FROM gift_codes WHERE code = ?");
+        Stmt s(db_, (std::string("SELECT ") + kGiftCodeColumns + " FROM gift_codes WHERE code = ?").c_str());
         s.Bind(1, code);
         if (!s.Step()) return std::nullopt;
-        GiftCode g;
-        g.code = s.Text(0);
-        g.type = s.Text(1);
-        g.gameGold = s.Int(2);
-        g.gameGoldExt = s.Int(3);
-        g.itemId = s.Int(4);
-        g.itemCount = s.Int(5);
-        g.useLimit = s.Int(6);
-        g.uses = s.Int(7);
-        g.endDate = s.Text(8);
-        return g;
+        return ReadGiftCode(s);
     }
     bool AddGiftCode(const GiftCode& g) override {
         Stmt s(db_,
