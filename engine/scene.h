@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
@@ -96,6 +97,14 @@ protected:
     void Changed();
     // The object is usable (not gone); logs a use-after-destroy otherwise.
     bool Usable(std::string_view what) const;
+    // A setter's work: a new value of a field the front end shows, told as a change; nothing
+    // when it is the same or the object is gone.
+    template <class T, class V>
+    void Set(std::string_view what, T& field, V&& value) {
+        if (!Usable(what) || value == field) return;
+        field = std::forward<V>(value);
+        Changed();
+    }
     // Called when the component is put on an object (also for copies).
     virtual void OnAttached() {}
     // Called when its object leaves the scene (it may still be held by a NodeRef).
