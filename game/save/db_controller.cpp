@@ -610,33 +610,20 @@ void DbController::CharacterSave() {
     SaveOneTable([&](eng::TagStore& doc) { doc.SetRecord("tb_character", G::P->S, SaveType_Character{}, encryptStr); });
 }
 
-void DbController::PacketLoad() {
-    LoadOneTable([&](const eng::TagStore& doc) {
-        if (auto m = doc.GetRecordMap<decltype(G::Items)>("tb_packet", SaveType_Item{}, encryptStr)) G::Items = std::move(*m);
-    });
-}
-void DbController::PacketSave() {
-    SaveOneTable([&](eng::TagStore& doc) { doc.SetRecordMap("tb_packet", G::Items, SaveType_Item{}, encryptStr); });
-}
+#define TH_RECORD_TABLE(Name, Tag, Global, Type)                                                                    \
+    void DbController::Name##Load() {                                                                               \
+        LoadOneTable([&](const eng::TagStore& doc) {                                                                \
+            if (auto m = doc.GetRecordMap<decltype(G::Global)>(Tag, Type{}, encryptStr)) G::Global = std::move(*m); \
+        });                                                                                                         \
+    }                                                                                                               \
+    void DbController::Name##Save() {                                                                               \
+        SaveOneTable([&](eng::TagStore& doc) { doc.SetRecordMap(Tag, G::Global, Type{}, encryptStr); });            \
+    }
 
-void DbController::MissionLoad() {
-    LoadOneTable([&](const eng::TagStore& doc) {
-        if (auto m = doc.GetRecordMap<decltype(G::Missions)>("tb_mission", SaveType_Mission{}, encryptStr))
-            G::Missions = std::move(*m);
-    });
-}
-void DbController::MissionSave() {
-    SaveOneTable([&](eng::TagStore& doc) { doc.SetRecordMap("tb_mission", G::Missions, SaveType_Mission{}, encryptStr); });
-}
-
-void DbController::HeroLoad() {
-    LoadOneTable([&](const eng::TagStore& doc) {
-        if (auto m = doc.GetRecordMap<decltype(G::Heros)>("tb_hero", SaveType_Hero{}, encryptStr)) G::Heros = std::move(*m);
-    });
-}
-void DbController::HeroSave() {
-    SaveOneTable([&](eng::TagStore& doc) { doc.SetRecordMap("tb_hero", G::Heros, SaveType_Hero{}, encryptStr); });
-}
+TH_RECORD_TABLE(Packet, "tb_packet", Items, SaveType_Item)
+TH_RECORD_TABLE(Mission, "tb_mission", Missions, SaveType_Mission)
+TH_RECORD_TABLE(Hero, "tb_hero", Heros, SaveType_Hero)
+#undef TH_RECORD_TABLE
 
 void DbController::CdkeyLoad() {
     LoadOneTable([&](const eng::TagStore& doc) {
