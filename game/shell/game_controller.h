@@ -341,6 +341,9 @@ public:
     void GainGoldAd(int gold);
     void SpendGold(int gold);
     void UpdateVipLevel();
+    // After diamonds that count toward the VIP level: the level, the player's properties, the
+    // panels that show them and the recharge gifts' new mark.
+    void VipGoldGained();
     int GetVipExp();
     int GetRemainVipExp();
     int GetVipMaxExp();
