@@ -2,8 +2,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "server/storage.h"
 #include "server/storage_rows.h"
@@ -369,7 +371,15 @@ private:
     void Prepare(const std::string& file) {
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-        Exec("PRAGMA journal_mode=WAL");
+        // Two processes opening a new file at once both turn it to WAL; SQLite refuses one of
+        // them at once, without waiting (they would wait for each other): that one asks again.
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);;) {
+            const int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) break;
+            if ((rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > until)
+                Throw(db_, sqlite3_extended_errcode(db_));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         Exec("PRAGMA synchronous=NORMAL");
         Exec("PRAGMA foreign_keys=ON");
         Exec("BEGIN IMMEDIATE");
