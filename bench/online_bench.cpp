@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <random>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -39,17 +38,10 @@
 
 namespace {
 
-std::filesystem::path TempDir(const char* prefix) {
-    std::random_device rd;
-    auto d = std::filesystem::temp_directory_path() / (prefix + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(d);
-    return d;
-}
-
 // The server in this process, made as the serve command makes it: the real rules and storage,
 // or the fixed answer.
 struct InProcessServer {
-    std::filesystem::path dir = TempDir("th-bench-server-");
+    std::filesystem::path dir = bench::FreshFolder("server");
     server::CertificateFiles cert = server::EnsureCertificate(dir, {"127.0.0.1"});
     server::BodyCipher cipher{std::filesystem::path(TH_BIN_DIR) / "assets"};
     std::unique_ptr<server::Storage> storage = server::OpenSqliteStorage((dir / "server.db").string());
@@ -300,7 +292,7 @@ bench::GoalRegistration keptAliveMeanGoal{{"server kept-alive notices: mean requ
 
 void TenThousandAccounts(benchmark::State& state) {
     for (auto _ : state) {
-        auto dir = TempDir("th-bench-accounts-");
+        auto dir = bench::FreshFolder("accounts");
         const long before = gametest::ProcessStatusKiB(0, "VmRSS");
         {
             auto storage = server::OpenSqliteStorage((dir / "server.db").string());

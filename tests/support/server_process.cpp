@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -21,22 +20,12 @@
 #include "game/data/data_tables.h"
 #include "game/online/bout_opponent.h"
 #include "game/shell/game_app.h"
+#include "tests/support/fresh_dir.h"
 #include "tests/support/test_database.h"
 
 extern char** environ;
 
 namespace gametest {
-
-namespace {
-
-std::filesystem::path FreshDir() {
-    std::random_device rd;
-    auto dir = std::filesystem::temp_directory_path() / ("th-server-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-}  // namespace
 
 int Spawn(const std::vector<std::string>& args, int& readEnd, bool quiet, bool errToo, const std::string& errFile) {
     int fds[2];
@@ -96,7 +85,7 @@ int RunServerCommand(const std::vector<std::string>& args, std::string* out) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-ServerProcess::ServerProcess(const std::vector<std::string>& extraArgs) : dataDir_(FreshDir()) {
+ServerProcess::ServerProcess(const std::vector<std::string>& extraArgs) : dataDir_(FreshDir("th-server-")) {
     if (ServerTestsOnPostgres()) {
         ownDatabase_ = std::make_unique<PgDatabase>();
         database_ = ownDatabase_->Uri();
@@ -104,7 +93,7 @@ ServerProcess::ServerProcess(const std::vector<std::string>& extraArgs) : dataDi
     Start(extraArgs, false);
 }
 
-ServerProcess::ServerProcess(const Options& options) : dataDir_(FreshDir()) {
+ServerProcess::ServerProcess(const Options& options) : dataDir_(FreshDir("th-server-")) {
     if (ServerTestsOnPostgres()) {
         ownDatabase_ = std::make_unique<PgDatabase>();
         database_ = ownDatabase_->Uri();
@@ -114,7 +103,7 @@ ServerProcess::ServerProcess(const Options& options) : dataDir_(FreshDir()) {
 }
 
 ServerProcess::ServerProcess(const std::string& database, const std::vector<std::string>& extraArgs, bool quiet)
-    : dataDir_(FreshDir()), database_(database) {
+    : dataDir_(FreshDir("th-server-")), database_(database) {
     Start(extraArgs, quiet);
 }
 
