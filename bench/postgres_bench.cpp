@@ -12,10 +12,7 @@
 
 #include "goals.h"
 #include "engine/crypto.h"
-#include "engine/http_client.h"
-#include "server/body_cipher.h"
 #include "server/rules.h"
-#include "server/service.h"
 #include "server/storage.h"
 #include "tests/support/server_process.h"
 #include "tests/support/test_database.h"
@@ -23,11 +20,6 @@
 namespace {
 
 constexpr int kClients = 64, kPerClient = 10;
-
-const server::BodyCipher& Cipher() {
-    static const server::BodyCipher cipher(std::filesystem::path(TH_BIN_DIR) / "assets");
-    return cipher;
-}
 
 // A request of the mix, all storage work (password hashing costs the same on either engine and
 // is bounded per process): notice, a gift code used by a new player (a write to one hot row),
@@ -94,19 +86,12 @@ struct Deployment {
         for (int c = 0; c < kClients; ++c)
             threads.emplace_back([&, c] {
                 const gametest::ServerProcess& s = *servers[static_cast<size_t>(c) % servers.size()];
-                httplib::SSLClient cli("127.0.0.1", s.Port());
-                cli.set_interface("127." + std::to_string(10 + run / 256 % 200) + "." + std::to_string(run % 256) + "." +
-                                  std::to_string(c + 1));
-                cli.set_ca_cert_path(s.CertFile().c_str());
-                cli.enable_server_certificate_verification(true);
-                cli.set_keep_alive(true);
-                cli.set_read_timeout(60);
+                auto cli = s.Client("127." + std::to_string(10 + run / 256 % 200) + "." + std::to_string(run % 256) +
+                                    "." + std::to_string(c + 1));
+                cli->set_keep_alive(true);
+                cli->set_read_timeout(60);
                 for (int i = 0; i < kPerClient; ++i) {
-                    auto res = cli.Post(server::kEndpointPath,
-                                        "data=" + eng::FormEncode(Cipher().Seal(MixRequest(i, c, run).dump())),
-                                        "application/x-www-form-urlencoded");
-                    auto text = res && res->status == 200 ? Cipher().Open(res->body) : std::nullopt;
-                    auto a = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+                    const auto a = gametest::AskOn(*cli, MixRequest(i, c, run));
                     if (!a.is_object() || a.value("result", "") == "The server is busy, please try again." ||
                         a.value("cdkeyResult", "") != "")
                         ++failed;
@@ -176,14 +161,11 @@ bench::GoalRegistration memoryGoal{
              restorers.emplace_back([&, t] {
                  const auto& s = *d.servers[static_cast<size_t>(t) % d.servers.size()];
                  for (int i = t; i < 10000; i += 625) {
-                     httplib::SSLClient cli("127.0.0.1", s.Port());  // a player of its own address each
-                     cli.set_interface("127.50." + std::to_string(t) + "." + std::to_string(i / 625 + 1));
-                     cli.set_ca_cert_path(s.CertFile().c_str());
-                     cli.enable_server_certificate_verification(true);
+                     // A player of its own address each.
+                     auto cli = s.Client("127.50." + std::to_string(t) + "." + std::to_string(i / 625 + 1));
                      nlohmann::ordered_json j = {{"code", 7}, {"uid", "r" + std::to_string(i)}, {"languageCode", "en"},
                                                  {"account", "account" + std::to_string(i)}, {"password", "Bench123"}};
-                     cli.Post(server::kEndpointPath, "data=" + eng::FormEncode(Cipher().Seal(j.dump())),
-                              "application/x-www-form-urlencoded");
+                     gametest::AskOn(*cli, j);
                  }
              });
          for (auto& t : restorers) t.join();

@@ -19,8 +19,6 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
-#include "engine/http_client.h"
-#include "server/body_cipher.h"
 #include "server/service.h"
 #include "tests/support/server_process.h"
 
@@ -62,21 +60,18 @@ bool ClosedWithin(int s, int ms) {
 
 // The game's own request: a notice, encrypted as the game sends it.
 std::string NoticeForm() {
-    static server::BodyCipher cipher(std::filesystem::path(TH_BIN_DIR) / "assets");
-    return "data=" + eng::FormEncode(cipher.Seal(R"({"code":1,"uid":"u1","platform":"linux","languageCode":"en"})"));
+    return gametest::GameForm({{"code", 1}, {"uid", "u1"}, {"platform", "linux"}, {"languageCode", "en"}});
 }
 
 // A player's request on a new connection, as the game makes it; the status (0: no answer)
 // and its time.
 int PlayerRequest(const ServerProcess& server, double* seconds = nullptr, int timeoutSeconds = 1) {
     const auto start = Clock::now();
-    httplib::SSLClient c("127.0.0.1", server.Port());
-    c.set_ca_cert_path(server.CertFile().c_str());
-    c.enable_server_certificate_verification(true);
-    c.set_connection_timeout(timeoutSeconds, 0);
-    c.set_read_timeout(timeoutSeconds, 0);
-    c.set_write_timeout(timeoutSeconds, 0);
-    auto r = c.Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded");
+    auto c = server.Client();
+    c->set_connection_timeout(timeoutSeconds, 0);
+    c->set_read_timeout(timeoutSeconds, 0);
+    c->set_write_timeout(timeoutSeconds, 0);
+    auto r = c->Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded");
     if (seconds) *seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return r ? r->status : 0;
 }
@@ -262,15 +257,13 @@ TEST(ServerTransport, ConnectionsPerAddressAreBounded) {
 // delayed acknowledgement to wait for.
 TEST(ServerTransport, KeptAliveRequestsAreQuick) {
     ServerProcess server;
-    httplib::SSLClient c("127.0.0.1", server.Port());
-    c.set_ca_cert_path(server.CertFile().c_str());
-    c.enable_server_certificate_verification(true);
-    c.set_keep_alive(true);
-    c.set_read_timeout(5, 0);
-    ASSERT_TRUE(c.Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded"));
+    auto c = server.Client();
+    c->set_keep_alive(true);
+    c->set_read_timeout(5, 0);
+    ASSERT_TRUE(c->Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded"));
     const auto start = Clock::now();
     for (int i = 0; i < 50; ++i) {
-        auto r = c.Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded");
+        auto r = c->Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded");
         ASSERT_TRUE(r) << i;
         EXPECT_EQ(r->status, 200);
         EXPECT_EQ(r->get_header_value("Connection"), "keep-alive");

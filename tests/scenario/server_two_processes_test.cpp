@@ -15,9 +15,6 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/http_client.h"
-#include "server/body_cipher.h"
-#include "server/service.h"
 #include "tests/support/server_process.h"
 #include "tests/support/test_database.h"
 
@@ -31,32 +28,20 @@ namespace {
 class Client {
 public:
     // From a loopback source address of its own when given (the server keeps per-source limits).
-    explicit Client(const ServerProcess& s, const std::string& source = "") : cli_("127.0.0.1", s.Port()) {
-        if (!source.empty()) cli_.set_interface(source);
-        cli_.set_ca_cert_path(s.CertFile().c_str());
-        cli_.enable_server_certificate_verification(true);
-        cli_.set_connection_timeout(5);
-        cli_.set_read_timeout(20);
+    explicit Client(const ServerProcess& s, const std::string& source = "") : cli_(s.Client(source)) {
+        cli_->set_connection_timeout(5);
+        cli_->set_read_timeout(20);
     }
     // The answer, or null when there was none (the server is gone).
     Json Ask(int code, Json fields, const std::string& uid) {
         fields["code"] = code;
         fields["uid"] = uid;
         fields["languageCode"] = "en";
-        auto res = cli_.Post(server::kEndpointPath, "data=" + eng::FormEncode(Cipher().Seal(fields.dump())),
-                             "application/x-www-form-urlencoded");
-        if (!res || res->status != 200) return nullptr;
-        auto text = Cipher().Open(res->body);
-        if (!text) return nullptr;
-        return Json::parse(*text, nullptr, false);
-    }
-    static const server::BodyCipher& Cipher() {
-        static const server::BodyCipher cipher(std::filesystem::path(TH_BIN_DIR) / "assets");
-        return cipher;
+        return gametest::AskOn(*cli_, fields);
     }
 
 private:
-    httplib::SSLClient cli_;
+    std::unique_ptr<httplib::SSLClient> cli_;
 };
 
 std::string Result(const Json& a) { return a.is_object() ? a.value("result", std::string("<none>")) : "<no answer>"; }

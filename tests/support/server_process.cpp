@@ -161,18 +161,37 @@ int ServerProcess::Operator(const std::vector<std::string>& args, std::string* o
 
 nlohmann::ordered_json ServerProcess::Ask(const nlohmann::ordered_json& request, const std::string& source,
                                           bool check) const {
+    auto cli = Client(source, check);
+    cli->set_connection_timeout(5);
+    cli->set_read_timeout(10);
+    return AskOn(*cli, request);
+}
+
+std::unique_ptr<httplib::SSLClient> ServerProcess::Client(const std::string& source, bool check) const {
+    auto cli = std::make_unique<httplib::SSLClient>(address_.substr(0, address_.rfind(':')), Port());
+    cli->set_ca_cert_path(CertFile().c_str());
+    cli->enable_server_certificate_verification(check);
+    if (!source.empty()) cli->set_interface(source);
+    return cli;
+}
+
+namespace {
+
+const server::BodyCipher& Cipher() {
     static const server::BodyCipher cipher{std::filesystem::path(TH_BIN_DIR) / "assets"};
-    const size_t colon = address_.rfind(':');
-    httplib::SSLClient cli(address_.substr(0, colon), Port());
-    cli.set_ca_cert_path(CertFile().c_str());
-    cli.enable_server_certificate_verification(check);
-    cli.set_interface(source);
-    cli.set_connection_timeout(5);
-    cli.set_read_timeout(10);
-    auto res = cli.Post(server::kEndpointPath, "data=" + eng::FormEncode(cipher.Seal(request.dump())),
-                        "application/x-www-form-urlencoded");
+    return cipher;
+}
+
+}  // namespace
+
+std::string GameForm(const nlohmann::ordered_json& request) {
+    return "data=" + eng::FormEncode(Cipher().Seal(request.dump()));
+}
+
+nlohmann::ordered_json AskOn(httplib::SSLClient& client, const nlohmann::ordered_json& request) {
+    auto res = client.Post(server::kEndpointPath, GameForm(request), "application/x-www-form-urlencoded");
     if (!res || res->status != 200) return nullptr;
-    auto text = cipher.Open(res->body);
+    auto text = Cipher().Open(res->body);
     return text ? nlohmann::ordered_json::parse(*text, nullptr, false) : nlohmann::ordered_json(nullptr);
 }
 
