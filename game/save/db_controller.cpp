@@ -236,16 +236,9 @@ void DbController::CommitPair(eng::TagStore main) {
         const eng::Bytes pending = integrity.ToBytes();
         const eng::FileBytes files[] = {{PendingIntegrityPath(), pending}, {staged, bytes}};
         eng::WriteFilesDurable(files, SaveFolders::persistentData);
-    } catch (const eng::FileError& e) {
-        // Nothing replaced yet: the old pair stays whole.
-        eng::RemoveFileIfPresent(PendingIntegrityPath());
-        eng::RemoveFileIfPresent(staged);
-        SaveFailed(e);
-        return;
-    }
-    try {
         eng::RenameFile(staged, MainPath());
     } catch (const eng::FileError& e) {
+        // The main file not replaced: the old pair stays whole.
         eng::RemoveFileIfPresent(PendingIntegrityPath());
         eng::RemoveFileIfPresent(staged);
         SaveFailed(e);
