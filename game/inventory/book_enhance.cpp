@@ -13,6 +13,7 @@
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
 
@@ -29,10 +30,6 @@ constexpr StuffPrice kStuffPrices[] = {
 };
 
 const char* const kEnhanceContent = "ScrollView/Viewport/Content";
-
-void SetText(eng::Node* parent, const std::string& path, const std::string& text) {
-    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
-}
 
 void Show(eng::Node* n, bool on) {
     if (n) n->SetActive(on);

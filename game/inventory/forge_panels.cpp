@@ -6,16 +6,13 @@
 #include "game/data/constants.h"
 #include "game/data/game_table.h"
 #include "game/data/numbers.h"
+#include "game/shell/wiring.h"
 
 namespace forge {
 
 namespace {
 
 constexpr const char* kMaterialList = "ScrollView/Viewport/Content";
-
-void SetText(eng::Node* panel, std::string_view path, std::string text) {
-    if (auto* t = panel->Get<eng::Text>(path)) t->SetText(std::move(text));
-}
 
 }  // namespace
 

@@ -13,16 +13,13 @@
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
 
 constexpr int kStuffCount = 10;  // of each material per training
 
 const char* const kContent = "ScrollView/Viewport/Content";
-
-void SetText(eng::Node* parent, const std::string& path, const std::string& text) {
-    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
-}
 
 }  // namespace
 
