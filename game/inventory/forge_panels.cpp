@@ -77,6 +77,19 @@ std::shared_ptr<Item> LastStack(int itemId) {
     return last;
 }
 
+bool EnoughMaterials(GameControllerCore& gc, std::span<const int> ids, const std::function<int(int)>& price) {
+    for (int id : ids) {
+        const int p = price(id);
+        if (p < 1) continue;
+        std::shared_ptr<Item> stack = LastStack(id);
+        if (!stack || stack->mCount < p) {
+            gc.DisplayToast(L("cailiaobuzu") + Mark("！"));
+            return false;
+        }
+    }
+    return true;
+}
+
 std::shared_ptr<Item> Record(int id) {
     auto it = G::Items.find(id);
     return it == G::Items.end() ? nullptr : it->second;

@@ -10,6 +10,7 @@
 #include "game/data/constants.h"
 #include "game/data/game_table.h"
 #include "game/data/numbers.h"
+#include "game/inventory/forge_panels.h"
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
@@ -68,13 +69,7 @@ void GameControllerCore::OnClickRoleEnhanceButton() {
         DisplayToast(L("xuyaoxiedaibaowu") + Mark("：") + Red(L("shensoumiji")));
         return;
     }
-    for (int id : roleStuffItemIds) {
-        auto stack = LastStack(id);
-        if (!stack || stack->mCount < GetRoleEnhanceStuff(id)) {
-            DisplayToast(L("cailiaobuzu") + Mark("！"));
-            return;
-        }
-    }
+    if (!forge::EnoughMaterials(*this, roleStuffItemIds, GetRoleEnhanceStuff)) return;
     const int money = G::COMMON->RoleEnhanceMoney;
     if (s.mMoney < money) {
         DisplayToast(L("jinbibuzu") + Mark("！"));

@@ -84,15 +84,7 @@ void GameControllerCore::OnClickStarButton() {
     std::shared_ptr<Item> item = forge::Record(G::TS->id);
     if (!item) return;
     const ItemInfo& info = G::ItemInfos.at(G::TS->itemId);
-    for (int id : starStuffItemIds) {
-        const int price = GetStarStuff(info, id);
-        if (price < 1) continue;
-        std::shared_ptr<Item> stack = forge::LastStack(id);
-        if (!stack || stack->mCount < price) {
-            DisplayToast(L("cailiaobuzu") + Mark("！"));
-            return;
-        }
-    }
+    if (!forge::EnoughMaterials(*this, starStuffItemIds, [&info](int id) { return GetStarStuff(info, id); })) return;
     const int gold = GetStarGold(info);
     if (G::P->S.mGold < gold) {
         DisplayToast(L("cailiaobuzu") + Mark("！"));

@@ -99,15 +99,9 @@ void GameControllerCore::OnClickTreasureEnhanceButton() {
     }
     const int t = e + 1;
     const ItemInfo& info = G::ItemInfos.at(G::TS->itemId);
-    for (int id : treasureStuffItemIds) {
-        const int price = GetTreasureEnhanceStuff(info, id, t);
-        if (price < 1) continue;
-        std::shared_ptr<Item> stack = forge::LastStack(id);
-        if (!stack || stack->mCount < price) {
-            DisplayToast(L("cailiaobuzu") + Mark("！"));
-            return;
-        }
-    }
+    if (!forge::EnoughMaterials(*this, treasureStuffItemIds,
+                                [&info, t](int id) { return GetTreasureEnhanceStuff(info, id, t); }))
+        return;
     const int coins = GetTreasureEnhanceMoney(info, t);
     if (G::P->S.mMoney < coins) {
         DisplayToast(L("jinbibuzu") + Mark("！"));

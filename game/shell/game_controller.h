@@ -395,8 +395,6 @@ public:
     // A material's preview widget on a forge panel, named by the item id, its count shown
     // (centred below the picture with countBelow).
     eng::Node* InitStuffToggle(int itemId, eng::Node* parent, float scale, bool countBelow);
-    // The last bag record of an item id: the stack these forges pay from.
-    static std::shared_ptr<Item> LastStack(int itemId);
     static int GetRoleEnhanceStuff(int itemId);
     void OnClickRoleEnhanceButton();
     // The role panel's "RebornButton".
