@@ -9,6 +9,9 @@
 // It keeps its data on the engine of the test run (tests/support/test_database.h): SQLite in the
 // data folder, or a fresh PostgreSQL database of its own; or on a given PostgreSQL database,
 // which several servers may share.
+//
+// Beside it, what tests and benchmarks of the server share: requests the game's way on a client
+// of their own, a bout snapshot the game could report, and a process's memory.
 #include <filesystem>
 #include <memory>
 #include <string>
