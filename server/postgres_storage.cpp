@@ -478,16 +478,12 @@ public:
     }
     bool TakeToken(const std::string& key, int64_t nowMs, double perSecond, double burst) override {
         return With([&](Connection& c) {
-            double tokens = burst;
             Result r = c.Run("SELECT tokens, updated_ms FROM limits WHERE key = $1 AND expires_ms > $2", {key, nowMs});
-            if (r.Rows() > 0)
-                tokens = std::min(burst, r.Double(0, 0) + static_cast<double>(std::max<int64_t>(0, nowMs - r.Int64(0, 1))) *
-                                                              perSecond / 1000.0);
-            const bool taken = tokens >= 1.0;
-            if (taken) tokens -= 1.0;
-            const int64_t full = nowMs + static_cast<int64_t>((burst - tokens) / perSecond * 1000.0) + 1;
-            c.Run(kReplaceLimit, {key, 0, int64_t{0}, tokens, nowMs, 0, full});
-            return taken;
+            std::optional<BucketRow> row;
+            if (r.Rows() > 0) row = BucketRow{r.Double(0, 0), r.Int64(0, 1)};
+            const BucketTake take = TakeFromBucket(row, nowMs, perSecond, burst);
+            c.Run(kReplaceLimit, {key, 0, int64_t{0}, take.tokens, nowMs, 0, take.fullMs});
+            return take.taken;
         });
     }
     bool CountUse(const std::string& key, int limit, int64_t nowMs, int64_t expiresMs) override {

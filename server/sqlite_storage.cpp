@@ -330,20 +330,16 @@ public:
         s.Bind(1, key).Run();
     }
     bool TakeToken(const std::string& key, int64_t nowMs, double perSecond, double burst) override {
-        double tokens = burst;
+        std::optional<BucketRow> row;
         {
             Stmt s(db_, "SELECT tokens, updated_ms FROM limits WHERE key = ? AND expires_ms > ?");
             s.Bind(1, key).Bind(2, nowMs);
-            if (s.Step())
-                tokens = std::min(burst, s.Double(0) + static_cast<double>(std::max<int64_t>(0, nowMs - s.Int64(1))) *
-                                                          perSecond / 1000.0);
+            if (s.Step()) row = BucketRow{s.Double(0), s.Int64(1)};
         }
-        const bool taken = tokens >= 1.0;
-        if (taken) tokens -= 1.0;
-        const int64_t full = nowMs + static_cast<int64_t>((burst - tokens) / perSecond * 1000.0) + 1;
+        const BucketTake take = TakeFromBucket(row, nowMs, perSecond, burst);
         Stmt s(db_, "INSERT OR REPLACE INTO limits (key, tokens, updated_ms, expires_ms) VALUES (?, ?, ?, ?)");
-        s.Bind(1, key).Bind(2, tokens).Bind(3, nowMs).Bind(4, full).Run();
-        return taken;
+        s.Bind(1, key).Bind(2, take.tokens).Bind(3, nowMs).Bind(4, take.fullMs).Run();
+        return take.taken;
     }
     bool CountUse(const std::string& key, int limit, int64_t nowMs, int64_t expiresMs) override {
         int count = 0;

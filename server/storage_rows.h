@@ -1,7 +1,11 @@
 #pragma once
-// The rows both engines select into the structs of storage.h: each struct's columns in the order
-// they are selected, and the struct read from such a row. `Row` gives the row's column c as
-// Text(c) and Int(c).
+// What both engines share: the rows they select into the structs of storage.h (each struct's
+// columns in the order they are selected, and the struct read from such a row; `Row` gives the
+// row's column c as Text(c) and Int(c)), and the token bucket's arithmetic.
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
 #include "server/storage.h"
 
 namespace server {
@@ -55,6 +59,29 @@ PkPlayer ReadPk(const Row& r) {
     p.losses = r.Int(6);
     p.pendingReward = r.Int(7);
     return p;
+}
+
+// A bucket's row: its tokens when it was last written, and when.
+struct BucketRow {
+    double tokens;
+    int64_t updatedMs;
+};
+// One take from a bucket of `burst` tokens that fills at `perSecond`: the tokens left, whether
+// one was taken, and when it is full again (its row may go then).
+struct BucketTake {
+    double tokens;
+    bool taken;
+    int64_t fullMs;
+};
+// A bucket without a row is full.
+inline BucketTake TakeFromBucket(const std::optional<BucketRow>& row, int64_t nowMs, double perSecond, double burst) {
+    double tokens = burst;
+    if (row)
+        tokens = std::min(burst, row->tokens + static_cast<double>(std::max<int64_t>(0, nowMs - row->updatedMs)) *
+                                                   perSecond / 1000.0);
+    const bool taken = tokens >= 1.0;
+    if (taken) tokens -= 1.0;
+    return {tokens, taken, nowMs + static_cast<int64_t>((burst - tokens) / perSecond * 1000.0) + 1};
 }
 
 }  // namespace server
