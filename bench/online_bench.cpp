@@ -8,10 +8,8 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <random>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -38,20 +36,14 @@
 #include "server/service.h"
 #include "server/storage.h"
 #include "server/tls.h"
+#include "tests/support/server_process.h"
 
 namespace {
-
-std::filesystem::path TempDir(const char* prefix) {
-    std::random_device rd;
-    auto d = std::filesystem::temp_directory_path() / (prefix + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(d);
-    return d;
-}
 
 // The server in this process, made as the serve command makes it: the real rules and storage,
 // or the fixed answer.
 struct InProcessServer {
-    std::filesystem::path dir = TempDir("th-bench-server-");
+    std::filesystem::path dir = bench::FreshFolder("server");
     server::CertificateFiles cert = server::EnsureCertificate(dir, {"127.0.0.1"});
     server::BodyCipher cipher{std::filesystem::path(TH_BIN_DIR) / "assets"};
     std::unique_ptr<server::Storage> storage = server::OpenSqliteStorage((dir / "server.db").string());
@@ -202,22 +194,10 @@ nlohmann::ordered_json MixRequest(Kind kind, const std::string& uid, const std::
             j = {{"account", "bench-" + uid}, {"password", "Bench123"}, {"level", 50}, {"vipLevel", 3}, {"gold", 1000},
                  {"goldPay", 100}, {"goldAd", 0}, {"goldExchange", 0}, {"goldAh", 900}, {"db", save}, {"validDb", "QUJD"}};
             break;
-        case Kind::BoutBegin: {
+        case Kind::BoutBegin:
             code = Code::PkBegin;
-            j = {{"pkVersion", 1}, {"targetPid", 1}};
-            for (const char* f : {"mGold", "mGoldPay", "mGoldAd", "mGoldExchange", "mGoldAh", "mMoney", "mVipLevel",
-                                  "mBook", "weaponLevel", "treasureId", "mAhPoint", "mManual", "mHeroCount",
-                                  "mHighTower", "mLevel"})
-                j[f] = 10;
-            for (const char* f : {"mName", "mHero", "mSkill0", "mSkill1", "mSkill2"}) j[f] = "LiuBei";
-            for (const char* f : {"mLife", "mAtk", "mDef", "mCrt", "mCrtDamage", "mRegeneration", "mBasicLifeRate",
-                                  "mBasicAtkRate", "mBasicDefRate", "mCrtRate", "mCrtDamageRate", "mRegenerationRate",
-                                  "mDamageReduceRate", "mDamageIncreaseRate", "mMoneyDropRate", "mItemDropRate",
-                                  "mExpRate", "mSkillRate", "mHideRate", "mFightSpeedRate", "mReliveCount",
-                                  "mFightCount"})
-                j[f] = 100;
+            j = gametest::BoutSnapshot(1, {.name = "LiuBei"});
             break;
-        }
         case Kind::BoutEnd:
             code = Code::PkEnd;
             j = {{"pkVersion", 1}, {"pid", 2}, {"targetPid", 1}, {"fightResult", "win"}};
@@ -378,18 +358,10 @@ bench::GoalRegistration keptAliveMeanGoal{{"server kept-alive notices: mean requ
                                                return bench::Median(v);
                                            }}};
 
-long RssKiB() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-
 void TenThousandAccounts(benchmark::State& state) {
     for (auto _ : state) {
-        auto dir = TempDir("th-bench-accounts-");
-        const long before = RssKiB();
+        auto dir = bench::FreshFolder("accounts");
+        const long before = gametest::ProcessStatusKiB(0, "VmRSS");
         {
             auto storage = server::OpenSqliteStorage((dir / "server.db").string());
             server::Rules rules(*storage);
@@ -408,7 +380,8 @@ void TenThousandAccounts(benchmark::State& state) {
             // The server answers requests on a full database.
             nlohmann::json notice = {{"code", 1}, {"uid", "uid1"}, {"languageCode", "en"}};
             for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(rules.Answer(notice));
-            state.counters["rss_growth_MiB"] = static_cast<double>(RssKiB() - before) / 1024.0;
+            const long after = gametest::ProcessStatusKiB(0, "VmRSS");
+            state.counters["rss_growth_MiB"] = static_cast<double>(after - before) / 1024.0;
             state.counters["db_file_MiB"] =
                 static_cast<double>(std::filesystem::file_size(dir / "server.db") +
                                     (std::filesystem::exists(dir / "server.db-wal") ? std::filesystem::file_size(dir / "server.db-wal") : 0)) /

@@ -2,13 +2,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "server/storage.h"
+#include "server/storage_rows.h"
 
 namespace server {
 
@@ -166,20 +169,6 @@ private:
     sqlite3_stmt* s_;
 };
 
-PkPlayer ReadPk(const Stmt& s) {
-    PkPlayer p;
-    p.pid = s.Int(0);
-    p.uid = s.Text(1);
-    p.name = s.Text(2);
-    p.level = s.Int(3);
-    p.snapshot = s.Text(4);
-    p.wins = s.Int(5);
-    p.losses = s.Int(6);
-    p.pendingReward = s.Int(7);
-    return p;
-}
-constexpr const char* kPkColumns = "pid, uid, name, level, snapshot, wins, losses, pending_reward";
-
 class SqliteStorage : public Storage {
 public:
     explicit SqliteStorage(const std::string& file) {
@@ -246,23 +235,11 @@ public:
         s.Bind(7, b.goldExchange).Bind(8, b.goldAh).Bind(9, b.db).Bind(10, b.validDb).Bind(11, account).Run();
     }
     std::optional<Backup> GetBackup(const std::string& account) override {
-        Stmt s(statements_,
-               "SELECT backup_uid, level, vip_level, gold, gold_pay, gold_ad, gold_exchange, gold_ah, db, valid_db "
-               "FROM accounts WHERE name = ? AND db IS NOT NULL");
+        const std::string sql = std::string("SELECT ") + kBackupColumns + " FROM accounts WHERE name = ? AND db IS NOT NULL";
+        Stmt s(statements_, sql.c_str());
         s.Bind(1, account);
         if (!s.Step()) return std::nullopt;
-        Backup b;
-        b.uid = s.Text(0);
-        b.level = s.Int(1);
-        b.vipLevel = s.Int(2);
-        b.gold = s.Int(3);
-        b.goldPay = s.Int(4);
-        b.goldAd = s.Int(5);
-        b.goldExchange = s.Int(6);
-        b.goldAh = s.Int(7);
-        b.db = s.Text(8);
-        b.validDb = s.Text(9);
-        return b;
+        return ReadBackup(s);
     }
     int64_t AccountCount() override {
         Stmt s(statements_, "SELECT COUNT(*) FROM accounts");
@@ -271,22 +248,10 @@ public:
     }
 
     std::optional<GiftCode> FindGiftCode(const std::string& code) override {
-        Stmt s(statements_,
-               "SELECT code, type, game_gold, game_gold_ext, item_id, item_count, use_limit, uses, end_date "
-               "FROM gift_codes WHERE code = ?");
+        Stmt s(statements_, (std::string("SELECT ") + kGiftCodeColumns + " FROM gift_codes WHERE code = ?").c_str());
         s.Bind(1, code);
         if (!s.Step()) return std::nullopt;
-        GiftCode g;
-        g.code = s.Text(0);
-        g.type = s.Text(1);
-        g.gameGold = s.Int(2);
-        g.gameGoldExt = s.Int(3);
-        g.itemId = s.Int(4);
-        g.itemCount = s.Int(5);
-        g.useLimit = s.Int(6);
-        g.uses = s.Int(7);
-        g.endDate = s.Text(8);
-        return g;
+        return ReadGiftCode(s);
     }
     bool AddGiftCode(const GiftCode& g) override {
         Stmt s(statements_,
@@ -413,20 +378,16 @@ public:
         s.Bind(1, key).Run();
     }
     bool TakeToken(const std::string& key, int64_t nowMs, double perSecond, double burst) override {
-        double tokens = burst;
+        std::optional<BucketRow> row;
         {
             Stmt s(statements_, "SELECT tokens, updated_ms FROM limits WHERE key = ? AND expires_ms > ?");
             s.Bind(1, key).Bind(2, nowMs);
-            if (s.Step())
-                tokens = std::min(burst, s.Double(0) + static_cast<double>(std::max<int64_t>(0, nowMs - s.Int64(1))) *
-                                                          perSecond / 1000.0);
+            if (s.Step()) row = BucketRow{s.Double(0), s.Int64(1)};
         }
-        const bool taken = tokens >= 1.0;
-        if (taken) tokens -= 1.0;
-        const int64_t full = nowMs + static_cast<int64_t>((burst - tokens) / perSecond * 1000.0) + 1;
+        const BucketTake take = TakeFromBucket(row, nowMs, perSecond, burst);
         Stmt s(statements_, "INSERT OR REPLACE INTO limits (key, tokens, updated_ms, expires_ms) VALUES (?, ?, ?, ?)");
-        s.Bind(1, key).Bind(2, tokens).Bind(3, nowMs).Bind(4, full).Run();
-        return taken;
+        s.Bind(1, key).Bind(2, take.tokens).Bind(3, nowMs).Bind(4, take.fullMs).Run();
+        return take.taken;
     }
     bool CountUse(const std::string& key, int limit, int64_t nowMs, int64_t expiresMs) override {
         int count = 0;
@@ -454,7 +415,15 @@ private:
     void Prepare(const std::string& file) {
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-        Exec("PRAGMA journal_mode=WAL");
+        // Two processes opening a new file at once both turn it to WAL; SQLite refuses one of
+        // them at once, without waiting (they would wait for each other): that one asks again.
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);;) {
+            const int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) break;
+            if ((rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > until)
+                Throw(db_, sqlite3_extended_errcode(db_));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         Exec("PRAGMA synchronous=NORMAL");
         Exec("PRAGMA foreign_keys=ON");
         Exec("BEGIN IMMEDIATE");
