@@ -10,6 +10,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <unordered_map>
 
@@ -483,9 +484,26 @@ private:
             error_code ec;
             Lowest().socket().set_option(asio::detail::socket_option::boolean<IPPROTO_TCP, TCP_QUICKACK>(true), ec);
         }
-        http::async_read(stream_, buffer_, *parser_, [self = Self()](error_code e, std::size_t) {
+        MoreBody();
+    }
+
+    // The body's bytes already received are parsed at once, record after record (up to
+    // kBodyPerTurn a turn), before the connection waits again: a body of many TLS records then
+    // costs a few turns of the I/O threads, not one a record, each behind every other
+    // connection's work (under load a backup's upload took ten times its own work so).
+    static constexpr std::size_t kBodyPerTurn = std::size_t{1} << 20;
+    void MoreBody() {
+        error_code ec;
+        Lowest().socket().non_blocking(true, ec);
+        std::size_t taken = 0;
+        while (!ec && !parser_->is_done() && taken < kBodyPerTurn)
+            taken += http::read_some(stream_, buffer_, *parser_, ec);
+        if (parser_->is_done() && (!ec || ec == asio::error::would_block)) return OnRequest();
+        if (ec && ec != asio::error::would_block) return Failed(ec);
+        http::async_read_some(stream_, buffer_, *parser_, [self = Self()](error_code e, std::size_t) {
             if (e) return self->Failed(e);
-            self->OnRequest();
+            if (self->parser_->is_done()) return self->OnRequest();
+            self->MoreBody();
         });
     }
 
@@ -766,6 +784,11 @@ bool HttpServer::Start(std::string* error) {
                                asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
                                asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
             SSL_CTX_set_options(s.tls->native_handle(), SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
+            // Key exchange on the two cheap curves only, whatever the system's OpenSSL settings
+            // prefer: a handshake on P-384 costs the server about 1.7 ms of a core against 0.1 ms
+            // on X25519. A client that offers P-384 first is asked for X25519 (one more round trip).
+            if (SSL_CTX_set1_groups_list(s.tls->native_handle(), "X25519:P-256") != 1)
+                throw std::runtime_error("the key exchange groups");
             // Clients make a new connection per request without resuming: tickets are waste.
             SSL_CTX_set_num_tickets(s.tls->native_handle(), 0);
             // An idle connection gives its TLS record buffers back until it reads again.

@@ -44,10 +44,7 @@ void GameControllerCore::SpendMoney(int money) {
     UpdateMenuPanel();
 }
 
-namespace {
-
-// The shared part of the three diamond gains; false when the balance would overflow.
-bool CreditGold(int gold, int& counter) {
+bool GameControllerCore::CreditGold(int gold, int& counter) {
     if (gold < 0) G::Freeze(L("bunenghuoqufuzhuanshi"));
     auto& s = G::P->S;
     if (!AddFits(s.mGold, gold, s.mGold)) return false;
@@ -55,8 +52,6 @@ bool CreditGold(int gold, int& counter) {
     AddFits(counter, gold, counter);
     return true;
 }
-
-}  // namespace
 
 void GameControllerCore::GainGoldAh(int gold) {
     if (!CreditGold(gold, G::P->S.mGoldAh)) return;
@@ -70,16 +65,15 @@ void GameControllerCore::GainGoldExchange(int gold) {
     auto row = G::T->vipInfos.find(s.mVipLevel);
     if (row != G::T->vipInfos.end() && s.mGoldExchange > row->second.exchangeCount)
         s.mGoldExchange = row->second.exchangeCount;
-    UpdateVipLevel();
-    UpdateProperty(TARGET::Player);
-    UpdateMenuPanel();
-    UpdateRolePanel();
-    UpdateRechargeGiftPanel();
-    CheckNew(NEW_TYPE::RechargeGift);
+    VipGoldGained();
 }
 
 void GameControllerCore::GainGoldAd(int gold) {
     if (!CreditGold(gold, G::P->S.mGoldAd)) return;
+    VipGoldGained();
+}
+
+void GameControllerCore::VipGoldGained() {
     UpdateVipLevel();
     UpdateProperty(TARGET::Player);
     UpdateMenuPanel();

@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,8 +19,7 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
-#include "engine/http_client.h"
-#include "server/body_cipher.h"
+#include "engine/crypto.h"
 #include "server/service.h"
 #include "tests/support/server_process.h"
 
@@ -61,31 +59,20 @@ bool ClosedWithin(int s, int ms) {
     return false;
 }
 
-long RssKiB(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-
 // The game's own request: a notice, encrypted as the game sends it.
 std::string NoticeForm() {
-    static server::BodyCipher cipher(std::filesystem::path(TH_BIN_DIR) / "assets");
-    return "data=" + eng::FormEncode(cipher.Seal(R"({"code":1,"uid":"u1","platform":"linux","languageCode":"en"})"));
+    return gametest::GameForm({{"code", 1}, {"uid", "u1"}, {"platform", "linux"}, {"languageCode", "en"}});
 }
 
 // A player's request on a new connection, as the game makes it; the status (0: no answer)
 // and its time.
 int PlayerRequest(const ServerProcess& server, double* seconds = nullptr, int timeoutSeconds = 1) {
     const auto start = Clock::now();
-    httplib::SSLClient c("127.0.0.1", server.Port());
-    c.set_ca_cert_path(server.CertFile().c_str());
-    c.enable_server_certificate_verification(true);
-    c.set_connection_timeout(timeoutSeconds, 0);
-    c.set_read_timeout(timeoutSeconds, 0);
-    c.set_write_timeout(timeoutSeconds, 0);
-    auto r = c.Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded");
+    auto c = server.Client();
+    c->set_connection_timeout(timeoutSeconds, 0);
+    c->set_read_timeout(timeoutSeconds, 0);
+    c->set_write_timeout(timeoutSeconds, 0);
+    auto r = c->Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded");
     if (seconds) *seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return r ? r->status : 0;
 }
@@ -93,8 +80,10 @@ int PlayerRequest(const ServerProcess& server, double* seconds = nullptr, int ti
 // A raw TLS connection for requests the game's client would never send.
 class RawTls {
 public:
-    RawTls(int port, const std::string& from) : fd_(Connect(port, from)) {
+    // groups: the key exchange curves offered, in order (the system's when empty).
+    RawTls(int port, const std::string& from, const char* groups = nullptr) : fd_(Connect(port, from)) {
         ctx_ = SSL_CTX_new(TLS_client_method());
+        if (groups) SSL_CTX_set1_groups_list(ctx_, groups);
         ssl_ = SSL_new(ctx_);
         SSL_set_fd(ssl_, fd_);
         ok_ = fd_ >= 0 && SSL_connect(ssl_) == 1;
@@ -105,6 +94,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     bool Ok() const { return ok_; }
+    int Group() const { return SSL_get_negotiated_group(ssl_); }
     bool Write(const std::string& bytes) { return SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) > 0; }
     // Something came back (the socket is readable).
     bool Answered(int ms = 0) const {
@@ -193,7 +183,7 @@ TEST(ServerTransport, ASlowRequestIsCutAtItsDeadline) {
 TEST(ServerTransport, AMillionHeadersAreRefusedAndTheMemoryGivenBack) {
     ServerProcess server;
     ASSERT_EQ(PlayerRequest(server, nullptr, 5), 200);
-    const long before = RssKiB(server.Pid());
+    const long before = gametest::ProcessStatusKiB(server.Pid(), "VmRSS");
     std::vector<std::string> statuses(4);
     std::vector<std::thread> attackers;
     for (int a = 0; a < 4; ++a)
@@ -213,7 +203,7 @@ TEST(ServerTransport, AMillionHeadersAreRefusedAndTheMemoryGivenBack) {
     for (auto& t : attackers) t.join();
     for (const auto& s : statuses) EXPECT_EQ(s, "HTTP/1.1 431 Request Header Fields Too Large");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const long after = RssKiB(server.Pid());
+    const long after = gametest::ProcessStatusKiB(server.Pid(), "VmRSS");
     EXPECT_LT(after - before, 16 * 1024) << "RSS before " << before << " KiB, after " << after << " KiB";
     EXPECT_EQ(PlayerRequest(server), 200);
 }
@@ -271,19 +261,65 @@ TEST(ServerTransport, ConnectionsPerAddressAreBounded) {
 // delayed acknowledgement to wait for.
 TEST(ServerTransport, KeptAliveRequestsAreQuick) {
     ServerProcess server;
-    httplib::SSLClient c("127.0.0.1", server.Port());
-    c.set_ca_cert_path(server.CertFile().c_str());
-    c.enable_server_certificate_verification(true);
-    c.set_keep_alive(true);
-    c.set_read_timeout(5, 0);
-    ASSERT_TRUE(c.Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded"));
+    auto c = server.Client();
+    c->set_keep_alive(true);
+    c->set_read_timeout(5, 0);
+    ASSERT_TRUE(c->Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded"));
     const auto start = Clock::now();
     for (int i = 0; i < 50; ++i) {
-        auto r = c.Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded");
+        auto r = c->Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded");
         ASSERT_TRUE(r) << i;
         EXPECT_EQ(r->status, 200);
         EXPECT_EQ(r->get_header_value("Connection"), "keep-alive");
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_LT(seconds, 1.0) << "50 kept-alive requests";
+}
+
+// The key exchange is on X25519 or P-256 alone: a client that offers P-384 first (as some
+// systems' OpenSSL settings make it) is asked for X25519; one with P-384 only is refused.
+TEST(ServerTransport, TheKeyExchangeIsOnACheapCurve) {
+    ServerProcess server;
+    const struct {
+        const char* groups;
+        bool ok;
+        int group;
+    } cases[] = {{"X25519", true, NID_X25519},
+                 {"P-384:X25519:P-256", true, NID_X25519},
+                 {"P-384:P-256", true, NID_X9_62_prime256v1},
+                 {"P-384:P-521", false, 0}};
+    for (const auto& c : cases) {
+        RawTls t(server.Port(), "127.0.1.9", c.groups);
+        EXPECT_EQ(t.Ok(), c.ok) << c.groups;
+        if (c.ok) {
+            EXPECT_EQ(t.Group(), c.group) << c.groups;
+        }
+    }
+    EXPECT_EQ(PlayerRequest(server), 200);
+}
+
+// The largest backup (two saves of 4 MiB, about 11 MiB in its form) is read in many turns and
+// comes back whole.
+TEST(ServerTransport, TheLargestBackupComesBackWhole) {
+    ServerProcess server;
+    std::vector<uint8_t> bytes(size_t{4} << 20);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    const std::string save = eng::crypto::Base64Encode(bytes);
+    bytes[0] ^= 1;
+    const std::string valid = eng::crypto::Base64Encode(bytes);
+    const nlohmann::ordered_json account = {{"uid", "0a1b2c3d4e"}, {"account", "bigsave1"}, {"password", "abc123"}};
+    auto with = [&](nlohmann::ordered_json j) {
+        j.update(account);
+        return j;
+    };
+    ASSERT_EQ(server.Ask(with({{"code", 5}}))["result"], "");
+    const auto backup = server.Ask(with({{"code", 6}, {"level", 50}, {"vipLevel", 3}, {"gold", 1}, {"goldPay", 0},
+                                         {"goldAd", 0}, {"goldExchange", 0}, {"goldAh", 0}, {"db", save},
+                                         {"validDb", valid}}));
+    ASSERT_TRUE(backup.is_object());
+    EXPECT_EQ(backup["result"], "");
+    const auto restore = server.Ask(with({{"code", 7}}));
+    ASSERT_TRUE(restore.is_object());
+    EXPECT_TRUE(restore["db"] == save) << "the save came back changed";
+    EXPECT_TRUE(restore["validDb"] == valid);
 }
