@@ -345,8 +345,9 @@ async function main() {
       for (const h of copy.querySelectorAll('#stage .node[hidden]:not(.keep-place)')) h.remove();
       return '<!DOCTYPE html>\n' + copy.outerHTML;
     });
-    const floorFile = join(process.env.TH_TEST_OUTPUT || tmpdir(), 'page-bench-floor.html');
-    writeFileSync(floorFile, html);
+    const outDir = process.env.TH_TEST_OUTPUT || tmpdir();
+    mkdirSync(outDir, { recursive: true });
+    writeFileSync(join(outDir, 'page-bench-floor.html'), html);
     // The page loaded again, as a player comes back to it: the static files come from the cache.
     await page.goto('about:blank');
     const beforeSecond = fetched;
