@@ -1,20 +1,15 @@
 #include "game_start.h"
 
-#include <random>
 #include <string>
 
 #include "engine/log.h"
 #include "game/data/g.h"
 #include "game/shell/game_app.h"
+#include "tests/support/fresh_dir.h"
 
 namespace bench {
 
-std::filesystem::path FreshFolder(const char* what) {
-    std::random_device rd;
-    auto d = std::filesystem::temp_directory_path() / (std::string("th-bench-") + what + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(d);
-    return d;
-}
+std::filesystem::path FreshFolder(const char* what) { return gametest::FreshDir(std::string("th-bench-") + what + "-"); }
 
 std::unique_ptr<eng::App> StartGame(const std::filesystem::path& dataDir, GameStartOptions options) {
     eng::SetLogQuiet(true);

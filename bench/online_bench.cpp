@@ -8,8 +8,8 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <random>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -36,20 +36,14 @@
 #include "server/service.h"
 #include "server/storage.h"
 #include "server/tls.h"
+#include "tests/support/server_process.h"
 
 namespace {
-
-std::filesystem::path TempDir(const char* prefix) {
-    std::random_device rd;
-    auto d = std::filesystem::temp_directory_path() / (prefix + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(d);
-    return d;
-}
 
 // The server in this process, made as the serve command makes it: the real rules and storage,
 // or the fixed answer.
 struct InProcessServer {
-    std::filesystem::path dir = TempDir("th-bench-server-");
+    std::filesystem::path dir = bench::FreshFolder("server");
     server::CertificateFiles cert = server::EnsureCertificate(dir, {"127.0.0.1"});
     server::BodyCipher cipher{std::filesystem::path(TH_BIN_DIR) / "assets"};
     std::unique_ptr<server::Storage> storage = server::OpenSqliteStorage((dir / "server.db").string());
@@ -75,11 +69,28 @@ struct InProcessServer {
 
 // A lean TLS client, as a player's device: its own loopback address, the game's request
 // (a form post), the answer read by its length. The server's certificate is not checked: the
-// client's own work stays small beside the server's.
+// client's own work stays small beside the server's. Each player has an OpenSSL library context
+// of its own, as each player's game is a process of its own: on one shared context the players'
+// handshakes would queue on its locks (every certificate's key is decoded under them), together
+// with the server's, which no server of real players meets.
 class BenchClient {
 public:
-    BenchClient(int port, std::string from) : port_(port), from_(std::move(from)) {}
-    ~BenchClient() { Close(); }
+    BenchClient(int port, std::string from)
+        : port_(port), from_(std::move(from)), lib_(OSSL_LIB_CTX_new()),
+          ctx_(SSL_CTX_new_ex(lib_, nullptr, TLS_client_method())) {
+        // What OpenSSL offers by itself, whatever this machine's settings prefer: the server
+        // takes no other curve, and a first offer it does not take only costs this process a key.
+        if (!lib_ || !ctx_ || SSL_CTX_set1_groups_list(ctx_, "X25519:P-256") != 1) std::abort();
+    }
+    ~BenchClient() {
+        Close();
+        SSL_CTX_free(ctx_);
+        OSSL_LIB_CTX_free(lib_);
+    }
+    BenchClient(const BenchClient&) = delete;
+    BenchClient& operator=(const BenchClient&) = delete;
+
+    void SetPort(int port) { port_ = port; }
 
     // One request; on a new connection (closed after) unless keepAlive. False when no 200 came.
     bool Post(const std::string& form, bool keepAlive) {
@@ -92,12 +103,16 @@ public:
         if (!ok || !keepAlive) Close();
         return ok;
     }
+    // The body of the last answer.
+    const std::string& Body() const { return body_; }
+    void Close() {
+        if (ssl_) SSL_free(ssl_);
+        if (fd_ >= 0) ::close(fd_);
+        ssl_ = nullptr;
+        fd_ = -1;
+    }
 
 private:
-    static SSL_CTX* Context() {
-        static SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-        return ctx;
-    }
     bool Connect() {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
@@ -110,7 +125,7 @@ private:
         if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
             ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
             return Close(), false;
-        ssl_ = SSL_new(Context());
+        ssl_ = SSL_new(ctx_);
         SSL_set_fd(ssl_, fd_);
         if (SSL_connect(ssl_) != 1) return Close(), false;
         return true;
@@ -129,19 +144,17 @@ private:
                 length = std::stoul(got.substr(at + 16));
             }
         }
+        body_ = got.substr(headEnd + 4, length);
         return got.rfind("HTTP/1.1 200 ", 0) == 0;
-    }
-    void Close() {
-        if (ssl_) SSL_free(ssl_);
-        if (fd_ >= 0) ::close(fd_);
-        ssl_ = nullptr;
-        fd_ = -1;
     }
 
     int port_;
     std::string from_;
+    OSSL_LIB_CTX* lib_;
+    SSL_CTX* ctx_;
     int fd_ = -1;
     SSL* ssl_ = nullptr;
+    std::string body_;
 };
 
 std::string Form(const server::BodyCipher& c, const nlohmann::ordered_json& j) {
@@ -181,22 +194,10 @@ nlohmann::ordered_json MixRequest(Kind kind, const std::string& uid, const std::
             j = {{"account", "bench-" + uid}, {"password", "Bench123"}, {"level", 50}, {"vipLevel", 3}, {"gold", 1000},
                  {"goldPay", 100}, {"goldAd", 0}, {"goldExchange", 0}, {"goldAh", 900}, {"db", save}, {"validDb", "QUJD"}};
             break;
-        case Kind::BoutBegin: {
+        case Kind::BoutBegin:
             code = Code::PkBegin;
-            j = {{"pkVersion", 1}, {"targetPid", 1}};
-            for (const char* f : {"mGold", "mGoldPay", "mGoldAd", "mGoldExchange", "mGoldAh", "mMoney", "mVipLevel",
-                                  "mBook", "weaponLevel", "treasureId", "mAhPoint", "mManual", "mHeroCount",
-                                  "mHighTower", "mLevel"})
-                j[f] = 10;
-            for (const char* f : {"mName", "mHero", "mSkill0", "mSkill1", "mSkill2"}) j[f] = "LiuBei";
-            for (const char* f : {"mLife", "mAtk", "mDef", "mCrt", "mCrtDamage", "mRegeneration", "mBasicLifeRate",
-                                  "mBasicAtkRate", "mBasicDefRate", "mCrtRate", "mCrtDamageRate", "mRegenerationRate",
-                                  "mDamageReduceRate", "mDamageIncreaseRate", "mMoneyDropRate", "mItemDropRate",
-                                  "mExpRate", "mSkillRate", "mHideRate", "mFightSpeedRate", "mReliveCount",
-                                  "mFightCount"})
-                j[f] = 100;
+            j = gametest::BoutSnapshot(1, {.name = "LiuBei"});
             break;
-        }
         case Kind::BoutEnd:
             code = Code::PkEnd;
             j = {{"pkVersion", 1}, {"pid", 2}, {"targetPid", 1}, {"fightResult", "win"}};
@@ -224,26 +225,57 @@ void Prepare(InProcessServer& s, int clients) {
 
 constexpr int kClients = 64, kPerClient = 10;
 
-// kClients players at once, each from its own address, each sending kPerClient requests of the
-// mix on a new TLS connection apiece (as the game does); each request's seconds into latencies.
-void RunMix(InProcessServer& s, const std::string& save, std::vector<double>* latencies = nullptr) {
-    std::vector<std::vector<double>> times(kClients);
+// The kClients players, each from its own address. Each makes one notice request when made,
+// before anything is timed: a new library context's first handshake fetches its algorithms.
+struct Players {
+    std::vector<std::unique_ptr<BenchClient>> clients;
+    explicit Players(const InProcessServer& s) {
+        for (int c = 0; c < kClients; ++c) {
+            clients.push_back(std::make_unique<BenchClient>(s.port, "127.0.3." + std::to_string(c + 1)));
+            if (!clients.back()->Post(Form(s.cipher, MixRequest(Kind::Notice, "u" + std::to_string(c), "")), false))
+                std::abort();
+        }
+    }
+};
+
+struct Timed {
+    Kind kind;
+    double seconds;
+};
+
+// The players at once, each sending kPerClient requests of the mix on a new TLS connection
+// apiece (as the game does); each request's kind and seconds into times.
+void RunMix(InProcessServer& s, Players& players, const std::string& save, std::vector<Timed>* times = nullptr) {
+    std::vector<std::vector<Timed>> mine(kClients);
     std::vector<std::thread> threads;
     for (int c = 0; c < kClients; ++c)
         threads.emplace_back([&, c] {
-            BenchClient client(s.port, "127.0.3." + std::to_string(c + 1));
+            BenchClient& client = *players.clients[c];
+            client.SetPort(s.port);
             const std::string uid = "u" + std::to_string(c);
             for (int i = 0; i < kPerClient; ++i) {
-                const std::string form = Form(s.cipher, MixRequest(MixKind(i, c), uid, save));
+                const Kind kind = MixKind(i, c);
+                const std::string form = Form(s.cipher, MixRequest(kind, uid, save));
                 const double t = bench::TimeOnce([&] {
                     if (!client.Post(form, false)) std::abort();
                 });
-                times[c].push_back(t);
+                mine[c].push_back({kind, t});
             }
         });
     for (auto& t : threads) t.join();
-    if (latencies)
-        for (const auto& v : times) latencies->insert(latencies->end(), v.begin(), v.end());
+    if (times)
+        for (const auto& v : mine) times->insert(times->end(), v.begin(), v.end());
+}
+
+// The q-quantile in milliseconds of the times whose kind passes `which`.
+double QuantileMs(const std::vector<Timed>& times, double q, const std::function<bool(Kind)>& which) {
+    std::vector<double> v;
+    for (const Timed& t : times)
+        if (which(t.kind)) v.push_back(t.seconds * 1000);
+    return bench::Quantile(v, q);
+}
+double QuantileMs(const std::vector<Timed>& times, double q) {
+    return QuantileMs(times, q, [](Kind) { return true; });
 }
 
 const std::string& FullSave() {
@@ -255,11 +287,15 @@ void MixedLoad(benchmark::State& state) {
     const bool bare = state.range(0) == 1;
     InProcessServer s(bare);
     Prepare(s, kClients);
-    std::vector<double> latencies;
-    for (auto _ : state) RunMix(s, FullSave(), &latencies);
+    Players players(s);
+    std::vector<Timed> times;
+    for (auto _ : state) RunMix(s, players, FullSave(), &times);
     state.SetItemsProcessed(state.iterations() * kClients * kPerClient);
-    state.counters["p50_ms"] = bench::Quantile(latencies, 0.5) * 1000;
-    state.counters["p99_ms"] = bench::Quantile(latencies, 0.99) * 1000;
+    state.counters["p50_ms"] = QuantileMs(times, 0.5);
+    state.counters["p99_ms"] = QuantileMs(times, 0.99);
+    // What the p99 is made of: the backups (a password hash each) and the rest.
+    state.counters["backup_p99_ms"] = QuantileMs(times, 0.99, [](Kind k) { return k == Kind::Backup; });
+    state.counters["others_p99_ms"] = QuantileMs(times, 0.99, [](Kind k) { return k != Kind::Backup; });
     state.SetLabel(bare ? "fixed answer" : "rules and storage");
 }
 BENCHMARK(MixedLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -269,59 +305,63 @@ bench::GoalRegistration serverGoal{{"server mixed load, 64 clients: throughput /
                                     "x (median of paired rounds)", 0.8, true, [](int rounds) {
                                         InProcessServer rules(false), bare(true);
                                         Prepare(rules, kClients);
+                                        Players players(bare);
                                         return 1.0 / bench::PairedRatio(
-                                                         rounds, [&] { RunMix(rules, FullSave()); },
-                                                         [&] { RunMix(bare, FullSave()); });
+                                                         rounds, [&] { RunMix(rules, players, FullSave()); },
+                                                         [&] { RunMix(bare, players, FullSave()); });
                                     }}};
 
 bench::GoalRegistration serverP99Goal{{"server mixed load, 64 clients: p99 latency", "ms", 50.0, false,
                                        [](int rounds) {
                                            InProcessServer rules(false);
                                            Prepare(rules, kClients);
-                                           std::vector<double> latencies;
-                                           for (int r = 0; r < rounds; ++r) RunMix(rules, FullSave(), &latencies);
-                                           return bench::Quantile(latencies, 0.99) * 1000;
+                                           Players players(rules);
+                                           std::vector<Timed> times;
+                                           for (int r = 0; r < rounds; ++r) RunMix(rules, players, FullSave(), &times);
+                                           return QuantileMs(times, 0.99);
                                        }}};
 
 constexpr int kKeptAlive = 200;
 
 // One kept-alive connection (a proxy in front) sending kKeptAlive notice requests in turn.
-void RunKeptAlive(InProcessServer& s) {
-    BenchClient client(s.port, "127.0.3.200");
+void RunKeptAlive(InProcessServer& s, BenchClient& client) {
+    client.SetPort(s.port);
     const std::string form = Form(s.cipher, MixRequest(Kind::Notice, "u1", ""));
     for (int i = 0; i < kKeptAlive; ++i)
         if (!client.Post(form, true)) std::abort();
+    client.Close();
+}
+
+// The proxy's client, its first handshake made.
+std::unique_ptr<BenchClient> Proxy(const InProcessServer& s) {
+    auto client = std::make_unique<BenchClient>(s.port, "127.0.3.200");
+    if (!client->Post(Form(s.cipher, MixRequest(Kind::Notice, "u1", "")), false)) std::abort();
+    return client;
 }
 
 bench::GoalRegistration keptAliveGoal{{"server kept-alive notices: throughput / fixed answer",
                                        "x (median of paired rounds)", 0.8, true, [](int rounds) {
                                            InProcessServer rules(false), bare(true);
-                                           return 1.0 / bench::PairedRatio(rounds, [&] { RunKeptAlive(rules); },
-                                                                           [&] { RunKeptAlive(bare); });
+                                           auto proxy = Proxy(bare);
+                                           return 1.0 / bench::PairedRatio(rounds, [&] { RunKeptAlive(rules, *proxy); },
+                                                                           [&] { RunKeptAlive(bare, *proxy); });
                                        }}};
 
 bench::GoalRegistration keptAliveMeanGoal{{"server kept-alive notices: mean request", "ms", 2.0, false,
                                            [](int rounds) {
                                                InProcessServer rules(false);
+                                               auto proxy = Proxy(rules);
                                                std::vector<double> v;
                                                for (int r = 0; r < rounds; ++r)
-                                                   v.push_back(bench::TimeOnce([&] { RunKeptAlive(rules); }) /
+                                                   v.push_back(bench::TimeOnce([&] { RunKeptAlive(rules, *proxy); }) /
                                                                kKeptAlive * 1000);
                                                return bench::Median(v);
                                            }}};
 
-long RssKiB() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-
 void TenThousandAccounts(benchmark::State& state) {
     for (auto _ : state) {
-        auto dir = TempDir("th-bench-accounts-");
-        const long before = RssKiB();
+        auto dir = bench::FreshFolder("accounts");
+        const long before = gametest::ProcessStatusKiB(0, "VmRSS");
         {
             auto storage = server::OpenSqliteStorage((dir / "server.db").string());
             server::Rules rules(*storage);
@@ -340,7 +380,8 @@ void TenThousandAccounts(benchmark::State& state) {
             // The server answers requests on a full database.
             nlohmann::json notice = {{"code", 1}, {"uid", "uid1"}, {"languageCode", "en"}};
             for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(rules.Answer(notice));
-            state.counters["rss_growth_MiB"] = static_cast<double>(RssKiB() - before) / 1024.0;
+            const long after = gametest::ProcessStatusKiB(0, "VmRSS");
+            state.counters["rss_growth_MiB"] = static_cast<double>(after - before) / 1024.0;
             state.counters["db_file_MiB"] =
                 static_cast<double>(std::filesystem::file_size(dir / "server.db") +
                                     (std::filesystem::exists(dir / "server.db-wal") ? std::filesystem::file_size(dir / "server.db-wal") : 0)) /

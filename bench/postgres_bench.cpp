@@ -6,17 +6,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <thread>
 
 #include <httplib.h>
 
 #include "goals.h"
 #include "engine/crypto.h"
-#include "engine/http_client.h"
-#include "server/body_cipher.h"
 #include "server/rules.h"
-#include "server/service.h"
 #include "server/storage.h"
 #include "tests/support/server_process.h"
 #include "tests/support/test_database.h"
@@ -24,11 +20,6 @@
 namespace {
 
 constexpr int kClients = 64, kPerClient = 10;
-
-const server::BodyCipher& Cipher() {
-    static const server::BodyCipher cipher(std::filesystem::path(TH_BIN_DIR) / "assets");
-    return cipher;
-}
 
 // A request of the mix, all storage work (password hashing costs the same on either engine and
 // is bounded per process): notice, a gift code used by a new player (a write to one hot row),
@@ -39,21 +30,7 @@ nlohmann::ordered_json MixRequest(int i, int client, int run) {
     switch (i % 5) {
         case 0: break;
         case 1: j["cdkey"] = "BENCHCODE"; break;
-        case 2: {
-            j = {{"pkVersion", 1}, {"targetPid", 1}};
-            for (const char* f : {"mGold", "mGoldPay", "mGoldAd", "mGoldExchange", "mGoldAh", "mMoney", "mVipLevel",
-                                  "mBook", "weaponLevel", "treasureId", "mAhPoint", "mManual", "mHeroCount",
-                                  "mHighTower", "mLevel"})
-                j[f] = 10;
-            for (const char* f : {"mName", "mHero", "mSkill0", "mSkill1", "mSkill2"}) j[f] = "LiuBei";
-            for (const char* f : {"mLife", "mAtk", "mDef", "mCrt", "mCrtDamage", "mRegeneration", "mBasicLifeRate",
-                                  "mBasicAtkRate", "mBasicDefRate", "mCrtRate", "mCrtDamageRate", "mRegenerationRate",
-                                  "mDamageReduceRate", "mDamageIncreaseRate", "mMoneyDropRate", "mItemDropRate",
-                                  "mExpRate", "mSkillRate", "mHideRate", "mFightSpeedRate", "mReliveCount",
-                                  "mFightCount"})
-                j[f] = 100;
-            break;
-        }
+        case 2: j = gametest::BoutSnapshot(1, {.name = "LiuBei"}); break;
         case 3: j = {{"pkVersion", 1}}; break;
         case 4: break;
     }
@@ -109,19 +86,12 @@ struct Deployment {
         for (int c = 0; c < kClients; ++c)
             threads.emplace_back([&, c] {
                 const gametest::ServerProcess& s = *servers[static_cast<size_t>(c) % servers.size()];
-                httplib::SSLClient cli("127.0.0.1", s.Port());
-                cli.set_interface("127." + std::to_string(10 + run / 256 % 200) + "." + std::to_string(run % 256) + "." +
-                                  std::to_string(c + 1));
-                cli.set_ca_cert_path(s.CertFile().c_str());
-                cli.enable_server_certificate_verification(true);
-                cli.set_keep_alive(true);
-                cli.set_read_timeout(60);
+                auto cli = s.Client("127." + std::to_string(10 + run / 256 % 200) + "." + std::to_string(run % 256) +
+                                    "." + std::to_string(c + 1));
+                cli->set_keep_alive(true);
+                cli->set_read_timeout(60);
                 for (int i = 0; i < kPerClient; ++i) {
-                    auto res = cli.Post(server::kEndpointPath,
-                                        "data=" + eng::FormEncode(Cipher().Seal(MixRequest(i, c, run).dump())),
-                                        "application/x-www-form-urlencoded");
-                    auto text = res && res->status == 200 ? Cipher().Open(res->body) : std::nullopt;
-                    auto a = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+                    const auto a = gametest::AskOn(*cli, MixRequest(i, c, run));
                     if (!a.is_object() || a.value("result", "") == "The server is busy, please try again." ||
                         a.value("cdkeyResult", "") != "")
                         ++failed;
@@ -160,14 +130,6 @@ bench::GoalRegistration throughputGoal{
          return postgres.failed ? 0.0 : v;  // busy answers miss the goal
      }}};
 
-long RssKiB(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-
 bench::GoalRegistration memoryGoal{
     {"server RSS at 10,000 accounts (PG)", "MiB growth per process (largest of 2)", 16.0, false, [](int) -> double {
          if (!Unavailable().empty()) return double(NAN);
@@ -175,7 +137,7 @@ bench::GoalRegistration memoryGoal{
          d.RunMix();
          d.RunMix();
          std::vector<long> before;
-         for (auto& s : d.servers) before.push_back(RssKiB(s->Pid()));
+         for (auto& s : d.servers) before.push_back(gametest::ProcessStatusKiB(s->Pid(), "VmRSS"));
          {
              auto storage = server::OpenPostgresStorage(d.db->Uri(), 1, true);
              const std::string hash = server::HashPassword("Bench123");
@@ -199,20 +161,19 @@ bench::GoalRegistration memoryGoal{
              restorers.emplace_back([&, t] {
                  const auto& s = *d.servers[static_cast<size_t>(t) % d.servers.size()];
                  for (int i = t; i < 10000; i += 625) {
-                     httplib::SSLClient cli("127.0.0.1", s.Port());  // a player of its own address each
-                     cli.set_interface("127.50." + std::to_string(t) + "." + std::to_string(i / 625 + 1));
-                     cli.set_ca_cert_path(s.CertFile().c_str());
-                     cli.enable_server_certificate_verification(true);
+                     // A player of its own address each.
+                     auto cli = s.Client("127.50." + std::to_string(t) + "." + std::to_string(i / 625 + 1));
                      nlohmann::ordered_json j = {{"code", 7}, {"uid", "r" + std::to_string(i)}, {"languageCode", "en"},
                                                  {"account", "account" + std::to_string(i)}, {"password", "Bench123"}};
-                     cli.Post(server::kEndpointPath, "data=" + eng::FormEncode(Cipher().Seal(j.dump())),
-                              "application/x-www-form-urlencoded");
+                     gametest::AskOn(*cli, j);
                  }
              });
          for (auto& t : restorers) t.join();
          double growth = 0;
-         for (size_t i = 0; i < d.servers.size(); ++i)
-             growth = std::max(growth, static_cast<double>(RssKiB(d.servers[i]->Pid()) - before[i]) / 1024.0);
+         for (size_t i = 0; i < d.servers.size(); ++i) {
+             const long now = gametest::ProcessStatusKiB(d.servers[i]->Pid(), "VmRSS");
+             growth = std::max(growth, static_cast<double>(now - before[i]) / 1024.0);
+         }
          return growth;
      }}};
 

@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <random>
 
 #include "engine/atomic_file.h"
 #include "engine/crypto.h"
@@ -16,6 +15,7 @@
 #include "game/save/db_controller.h"
 #include "game/save/fatal_stop.h"
 #include "game/save/save_folders.h"
+#include "game_start.h"
 #include "goals.h"
 
 namespace fs = std::filesystem;
@@ -28,9 +28,7 @@ struct BenchStore {
     fs::path dir;
     BenchStore() {
         eng::SetLogQuiet(true);
-        std::random_device rd;
-        dir = fs::temp_directory_path() / ("th-save-bench-" + std::to_string(rd()));
-        fs::create_directories(dir);
+        dir = bench::FreshFolder("save");
         SaveFolders::persistentData = dir;
         SaveFolders::assets = TH_BIN_DIR "/assets";
         ResetFatalStop();

@@ -50,7 +50,8 @@ double NoticeP50UnderFlood(const gametest::ServerProcess& server) {
 
 // The ratio for a server with `args`: median over rounds of flood p50 / quiet p50.
 double FloodRatio(int rounds, std::vector<std::string> args) {
-    gametest::ServerProcess server({.fileSizeLimit = 0, .logToFile = false, .args = std::move(args)});
+    // Its log (a line per request, thousands under the flood) goes to a file, not the goals' table.
+    gametest::ServerProcess server({.fileSizeLimit = 0, .logToFile = true, .args = std::move(args)});
     server.Ask({{"code", 5}, {"uid", "0a1b2c3d4e"}, {"account", "victim01"}, {"password", "abc123"}}, "127.0.0.3");
     std::vector<double> ratios;
     for (int r = 0; r < rounds; ++r) {

@@ -34,21 +34,9 @@ void CallAll(const std::vector<F>& fs, A&&... a) {
 
 // ---------------------------------------------------------------- Text
 
-void Text::SetText(std::string text) {
-    if (!Usable("Text.SetText") || text == text_) return;
-    text_ = std::move(text);
-    Changed();
-}
-void Text::SetColor(Rgba c) {
-    if (!Usable("Text.SetColor") || c == color_) return;
-    color_ = c;
-    Changed();
-}
-void Text::SetAlignment(Align a) {
-    if (!Usable("Text.SetAlignment") || a == align_) return;
-    align_ = a;
-    Changed();
-}
+void Text::SetText(std::string text) { Set("Text.SetText", text_, std::move(text)); }
+void Text::SetColor(Rgba c) { Set("Text.SetColor", color_, c); }
+void Text::SetAlignment(Align a) { Set("Text.SetAlignment", align_, a); }
 void Text::SetMasked(bool masked) {
     if (masked == masked_) return;
     masked_ = masked;
@@ -67,21 +55,9 @@ void Text::WriteWire(WireWriter& w) const {
 
 // ---------------------------------------------------------------- Image
 
-void Image::SetSprite(std::string path) {
-    if (!Usable("Image.SetSprite") || path == sprite_) return;
-    sprite_ = std::move(path);
-    Changed();
-}
-void Image::SetColor(Rgba c) {
-    if (!Usable("Image.SetColor") || c == color_) return;
-    color_ = c;
-    Changed();
-}
-void Image::SetAnimatorEnabled(bool on) {
-    if (!Usable("Image.SetAnimatorEnabled") || on == animator_) return;
-    animator_ = on;
-    Changed();
-}
+void Image::SetSprite(std::string path) { Set("Image.SetSprite", sprite_, std::move(path)); }
+void Image::SetColor(Rgba c) { Set("Image.SetColor", color_, c); }
+void Image::SetAnimatorEnabled(bool on) { Set("Image.SetAnimatorEnabled", animator_, on); }
 void Image::WriteWire(WireWriter& w) const {
     w.Key("image").BeginObject();
     w.Field("animator", animator_);
@@ -98,11 +74,7 @@ std::unique_ptr<Component> Button::Clone() const {
     b->bindings_ = bindings_;
     return b;
 }
-void Button::SetInteractable(bool on) {
-    if (!Usable("Button.SetInteractable") || on == interactable_) return;
-    interactable_ = on;
-    Changed();
-}
+void Button::SetInteractable(bool on) { Set("Button.SetInteractable", interactable_, on); }
 bool Button::Click() {
     if (!Usable("Button.Click")) return false;
     if (!GetNode() || !GetNode()->ActiveInHierarchy() || !interactable_) return false;
@@ -161,11 +133,7 @@ void Toggle::SetIsOnWithoutNotify(bool on) {
     isOn_ = on;
     Changed();
 }
-void Toggle::SetInteractable(bool on) {
-    if (!Usable("Toggle.SetInteractable") || on == interactable_) return;
-    interactable_ = on;
-    Changed();
-}
+void Toggle::SetInteractable(bool on) { Set("Toggle.SetInteractable", interactable_, on); }
 void Toggle::SetGroup(ToggleGroup* group) {
     if (!Usable("Toggle.SetGroup") || group == group_) return;
     if (group_) std::erase(group_->toggles_, this);

@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -96,6 +97,14 @@ protected:
     void Changed();
     // The object is usable (not gone); logs a use-after-destroy otherwise.
     bool Usable(std::string_view what) const;
+    // A setter's work: a new value of a field the front end shows, told as a change; nothing
+    // when it is the same or the object is gone.
+    template <class T, class V>
+    void Set(std::string_view what, T& field, V&& value) {
+        if (!Usable(what) || value == field) return;
+        field = std::forward<V>(value);
+        Changed();
+    }
     // Called when the component is put on an object (also for copies).
     virtual void OnAttached() {}
     // Called when its object leaves the scene (it may still be held by a NodeRef).

@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "server/storage.h"
+#include "server/storage_rows.h"
 
 namespace server {
 
@@ -104,6 +105,14 @@ public:
 
 private:
     PGresult* r_;
+};
+
+// One row of a result, as the readers of storage_rows.h take it.
+struct ResultRow {
+    const Result& result;
+    int row;
+    std::string Text(int col) const { return result.Text(row, col); }
+    int Int(int col) const { return result.Int(row, col); }
 };
 
 void IgnoreNotice(void*, const char*) {}
@@ -314,23 +323,9 @@ public:
     }
     std::optional<Backup> GetBackup(const std::string& account) override {
         return With([&](Connection& c) -> std::optional<Backup> {
-            Result r = c.Run(
-                "SELECT backup_uid, level, vip_level, gold, gold_pay, gold_ad, gold_exchange, gold_ah, db, valid_db "
-                "FROM accounts WHERE name = $1 AND db IS NOT NULL",
-                {account});
+            Result r = c.Run(kBackupByAccount.c_str(), {account});
             if (r.Rows() == 0) return std::nullopt;
-            Backup b;
-            b.uid = r.Text(0, 0);
-            b.level = r.Int(0, 1);
-            b.vipLevel = r.Int(0, 2);
-            b.gold = r.Int(0, 3);
-            b.goldPay = r.Int(0, 4);
-            b.goldAd = r.Int(0, 5);
-            b.goldExchange = r.Int(0, 6);
-            b.goldAh = r.Int(0, 7);
-            b.db = r.Text(0, 8);
-            b.validDb = r.Text(0, 9);
-            return b;
+            return ReadBackup(ResultRow{r, 0});
         });
     }
     int64_t AccountCount() override {
@@ -339,22 +334,9 @@ public:
 
     std::optional<GiftCode> FindGiftCode(const std::string& code) override {
         return With([&](Connection& c) -> std::optional<GiftCode> {
-            Result r = c.Run(
-                "SELECT code, type, game_gold, game_gold_ext, item_id, item_count, use_limit, uses, end_date "
-                "FROM gift_codes WHERE code = $1",
-                {code});
+            Result r = c.Run(kGiftCodeByCode.c_str(), {code});
             if (r.Rows() == 0) return std::nullopt;
-            GiftCode g;
-            g.code = r.Text(0, 0);
-            g.type = r.Text(0, 1);
-            g.gameGold = r.Int(0, 2);
-            g.gameGoldExt = r.Int(0, 3);
-            g.itemId = r.Int(0, 4);
-            g.itemCount = r.Int(0, 5);
-            g.useLimit = r.Int(0, 6);
-            g.uses = r.Int(0, 7);
-            g.endDate = r.Text(0, 8);
-            return g;
+            return ReadGiftCode(ResultRow{r, 0});
         });
     }
     bool AddGiftCode(const GiftCode& g) override {
@@ -400,10 +382,10 @@ public:
     }
 
     std::optional<PkPlayer> PkPlayerByUid(const std::string& uid) override {
-        return With([&](Connection& c) { return OnePk(c.Run(kPkByUid, {uid})); });
+        return With([&](Connection& c) { return OnePk(c.Run(kPkByUid.c_str(), {uid})); });
     }
     std::optional<PkPlayer> PkPlayerByPid(int pid) override {
-        return With([&](Connection& c) { return OnePk(c.Run(kPkByPid, {pid})); });
+        return With([&](Connection& c) { return OnePk(c.Run(kPkByPid.c_str(), {pid})); });
     }
     int PutPkPlayer(const std::string& uid, const std::string& name, int level, const std::string& snapshot) override {
         return With([&](Connection& c) {
@@ -459,11 +441,9 @@ public:
     }
     std::vector<PkPlayer> Board(int limit) override {
         return With([&](Connection& c) {
-            Result r = c.Run("SELECT pid, uid, name, level, snapshot, wins, losses, pending_reward FROM pk_players "
-                             "ORDER BY wins DESC, losses, pid LIMIT $1",
-                             {limit});
+            Result r = c.Run(kBoard.c_str(), {limit});
             std::vector<PkPlayer> out;
-            for (int i = 0; i < r.Rows(); ++i) out.push_back(ReadPk(r, i));
+            for (int i = 0; i < r.Rows(); ++i) out.push_back(ReadPk(ResultRow{r, i}));
             return out;
         });
     }
@@ -498,16 +478,12 @@ public:
     }
     bool TakeToken(const std::string& key, int64_t nowMs, double perSecond, double burst) override {
         return With([&](Connection& c) {
-            double tokens = burst;
             Result r = c.Run("SELECT tokens, updated_ms FROM limits WHERE key = $1 AND expires_ms > $2", {key, nowMs});
-            if (r.Rows() > 0)
-                tokens = std::min(burst, r.Double(0, 0) + static_cast<double>(std::max<int64_t>(0, nowMs - r.Int64(0, 1))) *
-                                                              perSecond / 1000.0);
-            const bool taken = tokens >= 1.0;
-            if (taken) tokens -= 1.0;
-            const int64_t full = nowMs + static_cast<int64_t>((burst - tokens) / perSecond * 1000.0) + 1;
-            c.Run(kReplaceLimit, {key, 0, int64_t{0}, tokens, nowMs, 0, full});
-            return taken;
+            std::optional<BucketRow> row;
+            if (r.Rows() > 0) row = BucketRow{r.Double(0, 0), r.Int64(0, 1)};
+            const BucketTake take = TakeFromBucket(row, nowMs, perSecond, burst);
+            c.Run(kReplaceLimit, {key, 0, int64_t{0}, take.tokens, nowMs, 0, take.fullMs});
+            return take.taken;
         });
     }
     bool CountUse(const std::string& key, int limit, int64_t nowMs, int64_t expiresMs) override {
@@ -535,26 +511,19 @@ private:
         "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (key) DO UPDATE SET failures = excluded.failures, "
         "wait_until_ms = excluded.wait_until_ms, tokens = excluded.tokens, updated_ms = excluded.updated_ms, "
         "count = excluded.count, expires_ms = excluded.expires_ms";
-    static constexpr const char* kPkByUid =
-        "SELECT pid, uid, name, level, snapshot, wins, losses, pending_reward FROM pk_players WHERE uid = $1";
-    static constexpr const char* kPkByPid =
-        "SELECT pid, uid, name, level, snapshot, wins, losses, pending_reward FROM pk_players WHERE pid = $1";
+    // Prepared by their text's address, so each is one string for the process's life.
+    inline static const std::string kBackupByAccount =
+        std::string("SELECT ") + kBackupColumns + " FROM accounts WHERE name = $1 AND db IS NOT NULL";
+    inline static const std::string kGiftCodeByCode =
+        std::string("SELECT ") + kGiftCodeColumns + " FROM gift_codes WHERE code = $1";
+    inline static const std::string kPkByUid = std::string("SELECT ") + kPkColumns + " FROM pk_players WHERE uid = $1";
+    inline static const std::string kPkByPid = std::string("SELECT ") + kPkColumns + " FROM pk_players WHERE pid = $1";
+    inline static const std::string kBoard =
+        std::string("SELECT ") + kPkColumns + " FROM pk_players ORDER BY wins DESC, losses, pid LIMIT $1";
 
-    static PkPlayer ReadPk(const Result& r, int i) {
-        PkPlayer p;
-        p.pid = r.Int(i, 0);
-        p.uid = r.Text(i, 1);
-        p.name = r.Text(i, 2);
-        p.level = r.Int(i, 3);
-        p.snapshot = r.Text(i, 4);
-        p.wins = r.Int(i, 5);
-        p.losses = r.Int(i, 6);
-        p.pendingReward = r.Int(i, 7);
-        return p;
-    }
     static std::optional<PkPlayer> OnePk(const Result& r) {
         if (r.Rows() == 0) return std::nullopt;
-        return ReadPk(r, 0);
+        return ReadPk(ResultRow{r, 0});
     }
 
     // The connection of this thread's open transaction, per storage.

@@ -341,12 +341,16 @@ nlohmann::ordered_json Rules::Answer(const nlohmann::json& request, const std::s
             }
             case kCdkey: {
                 const std::string cdkey = r.Str("cdkey"), bucketKey = "gift:" + source;
-                const std::string refusal = RefusedHere(bucketKey, now) ? "tooManyRequests" : Transaction(
+                // The token is taken in a plain transaction of its own: the code's check and use
+                // come in a granting one, which reaches the disk only when it grants (a refusal
+                // writes nothing there).
+                const bool token = !RefusedHere(bucketKey, now) && Transaction([&] {
+                    if (storage_.TakeToken(bucketKey, now, limits_.giftPerSecond, limits_.giftBurst)) return true;
+                    RefuseHere(bucketKey, now + kEmptyBucketMs);
+                    return false;
+                });
+                const std::string refusal = !token ? "tooManyRequests" : Transaction(
                     [&]() -> std::string {
-                        if (!storage_.TakeToken(bucketKey, now, limits_.giftPerSecond, limits_.giftBurst)) {
-                            RefuseHere(bucketKey, now + kEmptyBucketMs);
-                            return "tooManyRequests";
-                        }
                         auto g = storage_.FindGiftCode(cdkey);
                         if (!g) return "cdkeyUnknown";
                         if (!g->endDate.empty() && DayUtc(now) > g->endDate) return "cdkeyExpired";

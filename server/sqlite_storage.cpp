@@ -2,10 +2,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "server/storage.h"
+#include "server/storage_rows.h"
 
 namespace server {
 
@@ -70,12 +76,51 @@ CREATE INDEX limits_by_expiry ON limits (expires_ms);
     throw StorageFault(std::string("storage fault, ") + fault + ": " + why);
 }
 
+// The connection's prepared statements, kept by their text: a request's few statements are
+// compiled once, not at every call (compiling them cost more than running them).
+class Statements {
+public:
+    explicit Statements(sqlite3*& db) : db_(db) {}
+    ~Statements() { Clear(); }
+    Statements(const Statements&) = delete;
+    Statements& operator=(const Statements&) = delete;
+
+    sqlite3* Db() const { return db_; }
+    // A statement of this text, reset and unbound; given back with Return.
+    sqlite3_stmt* Take(const char* sql) {
+        auto it = idle_.find(sql);
+        if (it != idle_.end() && !it->second.empty()) {
+            sqlite3_stmt* s = it->second.back();
+            it->second.pop_back();
+            return s;
+        }
+        sqlite3_stmt* s = nullptr;
+        if (int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr); rc != SQLITE_OK)
+            Throw(db_, rc);
+        return s;
+    }
+    void Return(sqlite3_stmt* s) {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        idle_[sqlite3_sql(s)].push_back(s);
+    }
+    // Finalizes them all (before the connection closes).
+    void Clear() {
+        for (auto& [sql, list] : idle_)
+            for (sqlite3_stmt* s : list) sqlite3_finalize(s);
+        idle_.clear();
+    }
+
+private:
+    sqlite3*& db_;
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
+};
+
 class Stmt {
 public:
-    Stmt(sqlite3* db, const char* sql) : db_(db) {
-        if (int rc = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); rc != SQLITE_OK) Throw(db, rc);
-    }
-    ~Stmt() { sqlite3_finalize(s_); }
+    Stmt(Statements& statements, const char* sql)
+        : statements_(statements), db_(statements.Db()), s_(statements.Take(sql)) {}
+    ~Stmt() { statements_.Return(s_); }
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
     Stmt& Bind(int i, const std::string& v) {
@@ -119,23 +164,10 @@ public:
     struct Constraint {};
 
 private:
+    Statements& statements_;
     sqlite3* db_;
-    sqlite3_stmt* s_ = nullptr;
+    sqlite3_stmt* s_;
 };
-
-PkPlayer ReadPk(const Stmt& s) {
-    PkPlayer p;
-    p.pid = s.Int(0);
-    p.uid = s.Text(1);
-    p.name = s.Text(2);
-    p.level = s.Int(3);
-    p.snapshot = s.Text(4);
-    p.wins = s.Int(5);
-    p.losses = s.Int(6);
-    p.pendingReward = s.Int(7);
-    return p;
-}
-constexpr const char* kPkColumns = "pid, uid, name, level, snapshot, wins, losses, pending_reward";
 
 class SqliteStorage : public Storage {
 public:
@@ -149,122 +181,103 @@ public:
         try {
             Prepare(file);
         } catch (...) {
+            statements_.Clear();
             sqlite3_close(db_);
             throw;
         }
     }
-    ~SqliteStorage() override { sqlite3_close(db_); }
+    ~SqliteStorage() override {
+        statements_.Clear();
+        sqlite3_close(db_);
+    }
 
     void Begin(Durability durability) override {
         if (durability != synchronous_) {
-            Exec(durability == Durability::kGrant ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+            Stmt(statements_, durability == Durability::kGrant ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL")
+                .Step();
             synchronous_ = durability;
         }
-        Exec("BEGIN IMMEDIATE");
+        Stmt(statements_, "BEGIN IMMEDIATE").Step();
     }
-    void Commit() override { Exec("COMMIT"); }
+    void Commit() override { Stmt(statements_, "COMMIT").Step(); }
     void Rollback() override { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
 
     std::optional<std::string> Notice(const std::string& language) override {
-        Stmt s(db_, "SELECT text FROM notices WHERE language = ?");
+        Stmt s(statements_, "SELECT text FROM notices WHERE language = ?");
         s.Bind(1, language);
         if (!s.Step()) return std::nullopt;
         return s.Text(0);
     }
     void SetNotice(const std::string& language, const std::string& text) override {
-        Stmt s(db_, "INSERT INTO notices (language, text) VALUES (?, ?) ON CONFLICT(language) DO UPDATE SET text = excluded.text");
+        Stmt s(statements_, "INSERT INTO notices (language, text) VALUES (?, ?) ON CONFLICT(language) DO UPDATE SET text = excluded.text");
         s.Bind(1, language).Bind(2, text).Run();
     }
 
     std::optional<std::string> PasswordHash(const std::string& account) override {
-        Stmt s(db_, "SELECT password_hash FROM accounts WHERE name = ?");
+        Stmt s(statements_, "SELECT password_hash FROM accounts WHERE name = ?");
         s.Bind(1, account);
         if (!s.Step()) return std::nullopt;
         return s.Text(0);
     }
     bool AddAccount(const std::string& account, const std::string& hash) override {
-        Stmt s(db_, "INSERT INTO accounts (name, password_hash) VALUES (?, ?)");
+        Stmt s(statements_, "INSERT INTO accounts (name, password_hash) VALUES (?, ?)");
         return s.Bind(1, account).Bind(2, hash).Run();
     }
     void SetPasswordHash(const std::string& account, const std::string& hash) override {
-        Stmt s(db_, "UPDATE accounts SET password_hash = ? WHERE name = ?");
+        Stmt s(statements_, "UPDATE accounts SET password_hash = ? WHERE name = ?");
         s.Bind(1, hash).Bind(2, account).Run();
     }
     void PutBackup(const std::string& account, const Backup& b) override {
-        Stmt s(db_,
+        Stmt s(statements_,
                "UPDATE accounts SET backup_uid = ?, level = ?, vip_level = ?, gold = ?, gold_pay = ?, gold_ad = ?, "
                "gold_exchange = ?, gold_ah = ?, db = ?, valid_db = ? WHERE name = ?");
         s.Bind(1, b.uid).Bind(2, b.level).Bind(3, b.vipLevel).Bind(4, b.gold).Bind(5, b.goldPay).Bind(6, b.goldAd);
         s.Bind(7, b.goldExchange).Bind(8, b.goldAh).Bind(9, b.db).Bind(10, b.validDb).Bind(11, account).Run();
     }
     std::optional<Backup> GetBackup(const std::string& account) override {
-        Stmt s(db_,
-               "SELECT backup_uid, level, vip_level, gold, gold_pay, gold_ad, gold_exchange, gold_ah, db, valid_db "
-               "FROM accounts WHERE name = ? AND db IS NOT NULL");
+        const std::string sql = std::string("SELECT ") + kBackupColumns + " FROM accounts WHERE name = ? AND db IS NOT NULL";
+        Stmt s(statements_, sql.c_str());
         s.Bind(1, account);
         if (!s.Step()) return std::nullopt;
-        Backup b;
-        b.uid = s.Text(0);
-        b.level = s.Int(1);
-        b.vipLevel = s.Int(2);
-        b.gold = s.Int(3);
-        b.goldPay = s.Int(4);
-        b.goldAd = s.Int(5);
-        b.goldExchange = s.Int(6);
-        b.goldAh = s.Int(7);
-        b.db = s.Text(8);
-        b.validDb = s.Text(9);
-        return b;
+        return ReadBackup(s);
     }
     int64_t AccountCount() override {
-        Stmt s(db_, "SELECT COUNT(*) FROM accounts");
+        Stmt s(statements_, "SELECT COUNT(*) FROM accounts");
         s.Step();
         return s.Int64(0);
     }
 
     std::optional<GiftCode> FindGiftCode(const std::string& code) override {
-        Stmt s(db_,
-               "SELECT code, type, game_gold, game_gold_ext, item_id, item_count, use_limit, uses, end_date "
-               "FROM gift_codes WHERE code = ?");
+        Stmt s(statements_, (std::string("SELECT ") + kGiftCodeColumns + " FROM gift_codes WHERE code = ?").c_str());
         s.Bind(1, code);
         if (!s.Step()) return std::nullopt;
-        GiftCode g;
-        g.code = s.Text(0);
-        g.type = s.Text(1);
-        g.gameGold = s.Int(2);
-        g.gameGoldExt = s.Int(3);
-        g.itemId = s.Int(4);
-        g.itemCount = s.Int(5);
-        g.useLimit = s.Int(6);
-        g.uses = s.Int(7);
-        g.endDate = s.Text(8);
-        return g;
+        return ReadGiftCode(s);
     }
     bool AddGiftCode(const GiftCode& g) override {
-        Stmt s(db_,
+        Stmt s(statements_,
                "INSERT INTO gift_codes (code, type, game_gold, game_gold_ext, item_id, item_count, use_limit, end_date) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         s.Bind(1, g.code).Bind(2, g.type).Bind(3, g.gameGold).Bind(4, g.gameGoldExt).Bind(5, g.itemId);
         return s.Bind(6, g.itemCount).Bind(7, g.useLimit).Bind(8, g.endDate).Run();
     }
     bool GiftCodeUsedBy(const std::string& code, const std::string& uid) override {
-        Stmt s(db_, "SELECT 1 FROM gift_code_uses WHERE code = ? AND uid = ?");
+        Stmt s(statements_, "SELECT 1 FROM gift_code_uses WHERE code = ? AND uid = ?");
         s.Bind(1, code).Bind(2, uid);
         return s.Step();
     }
     void RecordGiftCodeUse(const std::string& code, const std::string& uid) override {
-        Stmt use(db_, "INSERT INTO gift_code_uses (code, uid) VALUES (?, ?)");
+        Stmt use(statements_, "INSERT INTO gift_code_uses (code, uid) VALUES (?, ?)");
         use.Bind(1, code).Bind(2, uid).Run();
-        Stmt count(db_, "UPDATE gift_codes SET uses = uses + 1 WHERE code = ?");
+        Stmt count(statements_, "UPDATE gift_codes SET uses = uses + 1 WHERE code = ?");
         count.Bind(1, code).Run();
     }
 
     bool AddOrder(const std::string& orderId, const std::string& uid, int gold, int goldExt) override {
-        Stmt s(db_, "INSERT INTO orders (order_id, uid, game_gold, game_gold_ext) VALUES (?, ?, ?, ?)");
+        Stmt s(statements_, "INSERT INTO orders (order_id, uid, game_gold, game_gold_ext) VALUES (?, ?, ?, ?)");
         return s.Bind(1, orderId).Bind(2, uid).Bind(3, gold).Bind(4, goldExt).Run();
     }
     std::optional<Order> NextOrder(const std::string& uid) override {
-        Stmt s(db_,
+        Stmt s(statements_,
                "SELECT id, order_id, uid, game_gold, game_gold_ext, answered FROM orders WHERE uid = ? "
                "ORDER BY answered, id LIMIT 1");
         s.Bind(1, uid);
@@ -272,50 +285,50 @@ public:
         return Order{s.Int64(0), s.Text(1), s.Text(2), s.Int(3), s.Int(4), s.Int(5)};
     }
     void MarkOrderAnswered(int64_t id) override {
-        Stmt s(db_, "UPDATE orders SET answered = answered + 1 WHERE id = ?");
+        Stmt s(statements_, "UPDATE orders SET answered = answered + 1 WHERE id = ?");
         s.Bind(1, id).Run();
     }
 
     std::optional<PkPlayer> PkPlayerByUid(const std::string& uid) override {
-        Stmt s(db_, (std::string("SELECT ") + kPkColumns + " FROM pk_players WHERE uid = ?").c_str());
+        Stmt s(statements_, (std::string("SELECT ") + kPkColumns + " FROM pk_players WHERE uid = ?").c_str());
         s.Bind(1, uid);
         if (!s.Step()) return std::nullopt;
         return ReadPk(s);
     }
     std::optional<PkPlayer> PkPlayerByPid(int pid) override {
-        Stmt s(db_, (std::string("SELECT ") + kPkColumns + " FROM pk_players WHERE pid = ?").c_str());
+        Stmt s(statements_, (std::string("SELECT ") + kPkColumns + " FROM pk_players WHERE pid = ?").c_str());
         s.Bind(1, pid);
         if (!s.Step()) return std::nullopt;
         return ReadPk(s);
     }
     int PutPkPlayer(const std::string& uid, const std::string& name, int level, const std::string& snapshot) override {
-        Stmt s(db_,
+        Stmt s(statements_,
                "INSERT INTO pk_players (uid, name, level, snapshot) VALUES (?, ?, ?, ?) ON CONFLICT(uid) DO UPDATE "
                "SET name = excluded.name, level = excluded.level, snapshot = excluded.snapshot");
         s.Bind(1, uid).Bind(2, name).Bind(3, level).Bind(4, snapshot).Run();
         return PkPlayerByUid(uid)->pid;
     }
     void OpenBout(int pid, int targetPid, int64_t nowMs) override {
-        Stmt drop(db_, "DELETE FROM pk_bouts WHERE pid = ? AND result = ''");
+        Stmt drop(statements_, "DELETE FROM pk_bouts WHERE pid = ? AND result = ''");
         drop.Bind(1, pid).Run();
-        Stmt s(db_, "INSERT INTO pk_bouts (pid, target_pid, opened_ms) VALUES (?, ?, ?)");
+        Stmt s(statements_, "INSERT INTO pk_bouts (pid, target_pid, opened_ms) VALUES (?, ?, ?)");
         s.Bind(1, pid).Bind(2, targetPid).Bind(3, nowMs).Run();
     }
     std::optional<int64_t> OpenBoutTime(int pid, int targetPid) override {
-        Stmt s(db_, "SELECT opened_ms FROM pk_bouts WHERE pid = ? AND target_pid = ? AND result = '' ORDER BY id LIMIT 1");
+        Stmt s(statements_, "SELECT opened_ms FROM pk_bouts WHERE pid = ? AND target_pid = ? AND result = '' ORDER BY id LIMIT 1");
         s.Bind(1, pid).Bind(2, targetPid);
         if (!s.Step()) return std::nullopt;
         return s.Int64(0);
     }
     bool CloseBout(int pid, int targetPid, bool won) override {
-        Stmt s(db_,
+        Stmt s(statements_,
                "UPDATE pk_bouts SET result = ? WHERE id = (SELECT id FROM pk_bouts WHERE pid = ? AND target_pid = ? "
                "AND result = '' ORDER BY id LIMIT 1)");
         s.Bind(1, std::string(won ? "win" : "lost")).Bind(2, pid).Bind(3, targetPid).Run();
         return sqlite3_changes(db_) == 1;
     }
     void AddPkResult(int pid, bool won, int reward) override {
-        Stmt s(db_,
+        Stmt s(statements_,
                won ? "UPDATE pk_players SET wins = wins + 1, pending_reward = pending_reward + ? WHERE pid = ?"
                    : "UPDATE pk_players SET losses = losses + 1, pending_reward = pending_reward + ? WHERE pid = ?");
         s.Bind(1, reward).Bind(2, pid).Run();
@@ -323,12 +336,12 @@ public:
     int TakePendingReward(int pid) override {
         auto p = PkPlayerByPid(pid);
         if (!p || p->pendingReward == 0) return 0;
-        Stmt s(db_, "UPDATE pk_players SET pending_reward = 0 WHERE pid = ?");
+        Stmt s(statements_, "UPDATE pk_players SET pending_reward = 0 WHERE pid = ?");
         s.Bind(1, pid).Run();
         return p->pendingReward;
     }
     std::vector<PkPlayer> Board(int limit) override {
-        Stmt s(db_, (std::string("SELECT ") + kPkColumns + " FROM pk_players ORDER BY wins DESC, losses, pid LIMIT ?").c_str());
+        Stmt s(statements_, (std::string("SELECT ") + kPkColumns + " FROM pk_players ORDER BY wins DESC, losses, pid LIMIT ?").c_str());
         s.Bind(1, limit);
         std::vector<PkPlayer> out;
         while (s.Step()) out.push_back(ReadPk(s));
@@ -337,7 +350,7 @@ public:
     int Rank(int pid) override {
         auto p = PkPlayerByPid(pid);
         if (!p) return 0;
-        Stmt s(db_,
+        Stmt s(statements_,
                "SELECT COUNT(*) FROM pk_players WHERE wins > ?1 OR (wins = ?1 AND losses < ?2) OR "
                "(wins = ?1 AND losses = ?2 AND pid < ?3)");
         s.Bind(1, p->wins).Bind(2, p->losses).Bind(3, pid);
@@ -345,45 +358,41 @@ public:
         return s.Int(0) + 1;
     }
     int PkPlayerCount() override {
-        Stmt s(db_, "SELECT COUNT(*) FROM pk_players");
+        Stmt s(statements_, "SELECT COUNT(*) FROM pk_players");
         s.Step();
         return s.Int(0);
     }
 
     Backoff GetBackoff(const std::string& key, int64_t nowMs) override {
-        Stmt s(db_, "SELECT failures, wait_until_ms FROM limits WHERE key = ? AND expires_ms > ?");
+        Stmt s(statements_, "SELECT failures, wait_until_ms FROM limits WHERE key = ? AND expires_ms > ?");
         s.Bind(1, key).Bind(2, nowMs);
         if (!s.Step()) return {};
         return Backoff{s.Int(0), s.Int64(1)};
     }
     void PutBackoff(const std::string& key, const Backoff& b, int64_t expiresMs) override {
-        Stmt s(db_, "INSERT OR REPLACE INTO limits (key, failures, wait_until_ms, expires_ms) VALUES (?, ?, ?, ?)");
+        Stmt s(statements_, "INSERT OR REPLACE INTO limits (key, failures, wait_until_ms, expires_ms) VALUES (?, ?, ?, ?)");
         s.Bind(1, key).Bind(2, b.failures).Bind(3, b.waitUntilMs).Bind(4, expiresMs).Run();
     }
     void ClearBackoff(const std::string& key) override {
-        Stmt s(db_, "DELETE FROM limits WHERE key = ?");
+        Stmt s(statements_, "DELETE FROM limits WHERE key = ?");
         s.Bind(1, key).Run();
     }
     bool TakeToken(const std::string& key, int64_t nowMs, double perSecond, double burst) override {
-        double tokens = burst;
+        std::optional<BucketRow> row;
         {
-            Stmt s(db_, "SELECT tokens, updated_ms FROM limits WHERE key = ? AND expires_ms > ?");
+            Stmt s(statements_, "SELECT tokens, updated_ms FROM limits WHERE key = ? AND expires_ms > ?");
             s.Bind(1, key).Bind(2, nowMs);
-            if (s.Step())
-                tokens = std::min(burst, s.Double(0) + static_cast<double>(std::max<int64_t>(0, nowMs - s.Int64(1))) *
-                                                          perSecond / 1000.0);
+            if (s.Step()) row = BucketRow{s.Double(0), s.Int64(1)};
         }
-        const bool taken = tokens >= 1.0;
-        if (taken) tokens -= 1.0;
-        const int64_t full = nowMs + static_cast<int64_t>((burst - tokens) / perSecond * 1000.0) + 1;
-        Stmt s(db_, "INSERT OR REPLACE INTO limits (key, tokens, updated_ms, expires_ms) VALUES (?, ?, ?, ?)");
-        s.Bind(1, key).Bind(2, tokens).Bind(3, nowMs).Bind(4, full).Run();
-        return taken;
+        const BucketTake take = TakeFromBucket(row, nowMs, perSecond, burst);
+        Stmt s(statements_, "INSERT OR REPLACE INTO limits (key, tokens, updated_ms, expires_ms) VALUES (?, ?, ?, ?)");
+        s.Bind(1, key).Bind(2, take.tokens).Bind(3, nowMs).Bind(4, take.fullMs).Run();
+        return take.taken;
     }
     bool CountUse(const std::string& key, int limit, int64_t nowMs, int64_t expiresMs) override {
         int count = 0;
         {
-            Stmt s(db_, "SELECT count, expires_ms FROM limits WHERE key = ? AND expires_ms > ?");
+            Stmt s(statements_, "SELECT count, expires_ms FROM limits WHERE key = ? AND expires_ms > ?");
             s.Bind(1, key).Bind(2, nowMs);
             if (s.Step()) {
                 count = s.Int(0);
@@ -391,12 +400,12 @@ public:
             }
         }
         if (count >= limit) return false;
-        Stmt s(db_, "INSERT OR REPLACE INTO limits (key, count, expires_ms) VALUES (?, ?, ?)");
+        Stmt s(statements_, "INSERT OR REPLACE INTO limits (key, count, expires_ms) VALUES (?, ?, ?)");
         s.Bind(1, key).Bind(2, count + 1).Bind(3, expiresMs).Run();
         return true;
     }
     void PurgeExpired(int64_t nowMs) override {
-        Stmt s(db_, "DELETE FROM limits WHERE expires_ms <= ?");
+        Stmt s(statements_, "DELETE FROM limits WHERE expires_ms <= ?");
         s.Bind(1, nowMs).Run();
     }
 
@@ -406,12 +415,20 @@ private:
     void Prepare(const std::string& file) {
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-        Exec("PRAGMA journal_mode=WAL");
+        // Two processes opening a new file at once both turn it to WAL; SQLite refuses one of
+        // them at once, without waiting (they would wait for each other): that one asks again.
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);;) {
+            const int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) break;
+            if ((rc & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > until)
+                Throw(db_, sqlite3_extended_errcode(db_));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         Exec("PRAGMA synchronous=NORMAL");
         Exec("PRAGMA foreign_keys=ON");
         Exec("BEGIN IMMEDIATE");
         const int version = [&] {
-            Stmt v(db_, "PRAGMA user_version");
+            Stmt v(statements_, "PRAGMA user_version");
             v.Step();
             return v.Int(0);
         }();
@@ -434,6 +451,7 @@ private:
         }
     }
     sqlite3* db_ = nullptr;
+    Statements statements_{db_};
     Durability synchronous_ = Durability::kPlain;
 };
 

@@ -63,21 +63,21 @@ void WritePrivate(const std::filesystem::path& file, Write&& write) {
     Check(ok && std::rename(temp.c_str(), file.c_str()) == 0, "cannot write the certificate files");
 }
 
-PKey ReadKey(const std::filesystem::path& file) {
-    FILE* f = std::fopen(file.c_str(), "r");
-    if (!f) return nullptr;
-    PKey key(PEM_read_PrivateKey(f, nullptr, nullptr, nullptr));
-    std::fclose(f);
-    return key;
+void WriteKey(const std::filesystem::path& file, EVP_PKEY* key) {
+    WritePrivate(file, [&](FILE* f) { return PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1; });
 }
 
-Cert ReadCert(const std::filesystem::path& file) {
+// The first object a PEM file holds (a key or a certificate); null when there is none.
+template <class Owned, auto Read>
+Owned ReadPem(const std::filesystem::path& file) {
     FILE* f = std::fopen(file.c_str(), "r");
     if (!f) return nullptr;
-    Cert cert(PEM_read_X509(f, nullptr, nullptr, nullptr));
+    Owned object(Read(f, nullptr, nullptr, nullptr));
     std::fclose(f);
-    return cert;
+    return object;
 }
+PKey ReadKey(const std::filesystem::path& file) { return ReadPem<PKey, PEM_read_PrivateKey>(file); }
+Cert ReadCert(const std::filesystem::path& file) { return ReadPem<Cert, PEM_read_X509>(file); }
 
 // A certificate of `key`'s public half, issued by `issuer` (by itself when null); not signed yet.
 Cert MakeCert(EVP_PKEY* key, const std::string& commonName, long days, X509* issuer) {
@@ -139,9 +139,7 @@ CertificateFiles EnsureCertificate(const std::filesystem::path& dir, const std::
         AddExtension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
         AddExtension(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
         Check(X509_sign(ca.get(), caKey.get(), EVP_sha256()) > 0, "signing");
-        WritePrivate(authorityKeyFile, [&](FILE* f) {
-            return PEM_write_PrivateKey(f, caKey.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
-        });
+        WriteKey(authorityKeyFile, caKey.get());
         WritePrivate(files.ca, [&](FILE* f) { return PEM_write_X509(f, ca.get()) == 1; });
         files.created = true;
     }
@@ -163,9 +161,7 @@ CertificateFiles EnsureCertificate(const std::filesystem::path& dir, const std::
     AddExtension(leaf.get(), ca.get(), NID_ext_key_usage, "serverAuth");
     Check(X509_sign(leaf.get(), caKey.get(), EVP_sha256()) > 0, "signing");
     // The key first: a server certificate on disk always has its key beside it.
-    WritePrivate(files.key, [&](FILE* f) {
-        return PEM_write_PrivateKey(f, leafKey.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
-    });
+    WriteKey(files.key, leafKey.get());
     WritePrivate(files.cert, [&](FILE* f) { return PEM_write_X509(f, leaf.get()) == 1 && PEM_write_X509(f, ca.get()) == 1; });
     files.renewed = true;
     return files;

@@ -1,5 +1,8 @@
 #include "apps/common/launch.h"
 
+#include <iostream>
+
+#include "engine/scene.h"
 #include "game/shell/game_app.h"
 
 void AddLaunchFlags(CLI::App& cli, LaunchFlags& flags, const std::string& dataDirHelp) {
@@ -36,4 +39,20 @@ eng::AppOptions MakeAppOptions(const LaunchFlags& flags, const demo::Setup& setu
     if (flags.seedOption && flags.seedOption->count() > 0) options.seed = flags.seed;
     options.deviceLanguage = flags.language;
     return options;
+}
+
+bool StartOrTell(const std::function<eng::App&()>& start) {
+    try {
+        if (eng::App& app = start(); app.StartFailed()) {
+            std::cerr << "cannot start: " << app.StopMessage() << "\n";
+            return false;
+        }
+    } catch (const eng::SceneError& e) {
+        std::cerr << "scene data error: " << e.what() << "\n";
+        return false;
+    } catch (const std::exception& e) {
+        std::cerr << "cannot start: " << e.what() << "\n";
+        return false;
+    }
+    return true;
 }

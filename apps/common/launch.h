@@ -2,6 +2,7 @@
 // What both executables share: the flags that choose folders, seed, device language and scene,
 // and the app options and set-up they give.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,3 +27,6 @@ std::optional<int> ParseFlags(CLI::App& cli, int argc, char** argv);
 demo::Setup ChooseSetup(const LaunchFlags& flags);
 // Folders (the desktop defaults when no data folder is given), scene, seed and device language.
 eng::AppOptions MakeAppOptions(const LaunchFlags& flags, const demo::Setup& setup);
+// Runs `start`, which starts an app and gives it back; false, with why on standard error ("scene
+// data error: ..." or "cannot start: ..."), when the app did not start.
+bool StartOrTell(const std::function<eng::App&()>& start);

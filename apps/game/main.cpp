@@ -63,19 +63,11 @@ int main(int argc, char** argv) {
 
     eng::App app(options, setup.factory);
     if (setup.prepare) setup.prepare(app);
-    try {
-        app.Start();
-    } catch (const eng::SceneError& e) {
-        std::cerr << "scene data error: " << e.what() << "\n";
+    if (!StartOrTell([&]() -> eng::App& {
+            app.Start();
+            return app;
+        }))
         return 2;
-    } catch (const std::exception& e) {
-        std::cerr << "cannot start: " << e.what() << "\n";
-        return 2;
-    }
-    if (app.StartFailed()) {
-        std::cerr << "cannot start: " << app.StopMessage() << "\n";
-        return 2;
-    }
 
     // The address comes last, where the player looks for it.
     if (options.logToFile && !showLog)

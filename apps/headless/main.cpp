@@ -339,19 +339,11 @@ int main(int argc, char** argv) {
     options.drainChanges = true;  // no page takes them
 
     Driver driver(options, setup);
-    try {
-        driver.StartApp();
-    } catch (const eng::SceneError& e) {
-        std::cerr << "scene data error: " << e.what() << "\n";
+    if (!StartOrTell([&]() -> eng::App& {
+            driver.StartApp();
+            return driver.App();
+        }))
         return 2;
-    } catch (const std::exception& e) {
-        std::cerr << "cannot start: " << e.what() << "\n";
-        return 2;
-    }
-    if (driver.App().StartFailed()) {
-        std::cerr << "cannot start: " << driver.App().StopMessage() << "\n";
-        return 2;
-    }
     for (const Step& s : steps) {
         if (driver.App().Stopped()) break;
         std::string why;

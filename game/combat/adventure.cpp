@@ -12,13 +12,9 @@
 #include "game/data/numbers.h"
 #include "game/model/character.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
-
-
-void SetText(eng::Node* parent, const char* path, const std::string& text) {
-    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
-}
 
 void ShowFightCount(eng::Node* panel) { SetText(panel, "FightCountText", IntToText(G::fightCount)); }
 void ShowFightSpeed(eng::Node* panel) { SetText(panel, "FightSpeedText", F2(G::fightSpeed / 100.0f)); }

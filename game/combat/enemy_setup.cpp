@@ -8,6 +8,7 @@
 #include "game/data/numbers.h"
 #include "game/model/character.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 void GameControllerCore::UpdateEnemy(const Enemy& enemy) {
     Character& e = *G::E;
@@ -49,12 +50,6 @@ void GameControllerCore::UpdateEnemy(const Enemy& enemy) {
 }
 
 namespace {
-void SetText(eng::Node* root, const char* path, const std::string& text) {
-    if (auto* t = root->Get<eng::Text>(path)) t->SetText(text);
-}
-void SetSprite(eng::Node* root, const char* path, const eng::Sprite& sprite) {
-    if (auto* i = root->Get<eng::Image>(path)) i->SetSprite(sprite);
-}
 void SetSprite(eng::Node* root, const char* path, const std::string& sprite) {
     if (auto* i = root->Get<eng::Image>(path)) i->SetSprite(sprite);
 }

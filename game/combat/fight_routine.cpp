@@ -13,12 +13,9 @@
 #include "game/model/character.h"
 #include "game/shell/custom_audio.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
-void Show(eng::Node* panel, const char* path, bool on) {
-    if (eng::Node* n = panel->Find(path)) n->SetActive(on);
-}
-
 struct HiddenBeast {
     int itemId;
     int Character::*rate;

@@ -10,16 +10,12 @@
 #include "engine/scene.h"
 #include "game/data/numbers.h"
 #include "game/data/records.h"
+#include "game/shell/wiring.h"
 
 namespace stages {
 
-inline void SetText(eng::Node* parent, std::string_view path, const std::string& text) {
-    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
-}
-
-inline void OnClick(eng::Node* parent, std::string_view path, std::function<void()> f) {
-    if (auto* b = parent->Get<eng::Button>(path)) b->AddOnClick(std::move(f));
-}
+using ::OnClick;
+using ::SetText;
 
 inline bool ToggleOn(eng::Node* parent, std::string_view path) {
     auto* t = parent ? parent->Get<eng::Toggle>(path) : nullptr;

@@ -10,9 +10,11 @@
 #include "game/data/constants.h"
 #include "game/data/game_table.h"
 #include "game/data/numbers.h"
+#include "game/inventory/forge_panels.h"
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
 
@@ -30,22 +32,11 @@ constexpr StuffPrice kStuffPrices[] = {
 
 const char* const kEnhanceContent = "ScrollView/Viewport/Content";
 
-void SetText(eng::Node* parent, const std::string& path, const std::string& text) {
-    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
-}
-
 void Show(eng::Node* n, bool on) {
     if (n) n->SetActive(on);
 }
 
 }  // namespace
-
-std::shared_ptr<Item> GameControllerCore::LastStack(int itemId) {
-    std::shared_ptr<Item> found;
-    for (const auto& [id, item] : G::Items)
-        if (item->mItemId == itemId) found = item;
-    return found;
-}
 
 int GameControllerCore::GetBookEnhanceStuff(int itemId, int targetEnhance) {
     const int t = targetEnhance;
@@ -134,15 +125,7 @@ void GameControllerCore::OnClickBookEnhanceButton() {
     CharacterSave& s = G::P->S;
     const int book = s.mBook;
     const int t = G::D->GetBookEnhance(book) + 1;
-    for (int id : bookStuffItemIds) {
-        const int price = GetBookEnhanceStuff(id, t);
-        if (price < 1) continue;
-        auto stack = LastStack(id);
-        if (!stack || stack->mCount < price) {
-            DisplayToast(L("cailiaobuzu") + Mark("！"));
-            return;
-        }
-    }
+    if (!forge::EnoughMaterials(*this, bookStuffItemIds, [t](int id) { return GetBookEnhanceStuff(id, t); })) return;
     const int money = GetBookEnhanceMoney();
     if (s.mMoney < money) {
         DisplayToast(L("jinbibuzu") + Mark("！"));

@@ -11,6 +11,7 @@
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
 
@@ -18,10 +19,6 @@ namespace {
 constexpr int kUnlockLevels[9] = {1, 4, 7, 10, 13, 16, 19, 21, 23};
 
 const char* const kListContent = "AScrollView/Viewport/Content";
-
-void SetText(eng::Node* parent, const std::string& path, const std::string& text) {
-    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
-}
 
 void Show(eng::Node* n, bool on) {
     if (n) n->SetActive(on);

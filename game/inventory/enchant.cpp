@@ -10,6 +10,7 @@
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ constexpr int kCoinsPerLevelSquare = 10;
 constexpr float kDiamondsPerLevelSquare = 0.01f;
 // No stat is enchanted with a treasure's key.
 constexpr const char* kNoEnchantKey = "t";
-
-void SetText(eng::Node* panel, std::string_view path, std::string text) {
-    if (auto* t = panel->Get<eng::Text>(path)) t->SetText(std::move(text));
-}
 
 int ColourIndex() { return G::T->colorInfos.at(G::CS->itemInfo.color).index; }
 

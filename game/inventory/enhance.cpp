@@ -13,6 +13,7 @@
 #include "game/save/db_controller.h"
 #include "game/shell/custom_audio.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
 
@@ -42,14 +43,6 @@ std::shared_ptr<Item> FirstStack(int itemId) {
     for (const auto& [id, item] : G::Items)
         if (item->mItemId == itemId) return item;
     return nullptr;
-}
-
-void SetText(eng::Node* parent, const char* path, const std::string& text) {
-    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
-}
-
-void SetSprite(eng::Node* parent, const char* path, const eng::Sprite& sprite) {
-    if (auto* img = parent->Get<eng::Image>(path)) img->SetSprite(sprite);
 }
 
 }  // namespace

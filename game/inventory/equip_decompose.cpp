@@ -47,10 +47,6 @@ const BatchSwitch kBatchSwitches[] = {
     {"AutoDecomposeToggle", "batchAuto", nullptr},  // read by the fight rewards
 };
 
-void SetText(eng::Node* parent, const char* path, const std::string& text) {
-    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
-}
-
 void Hide(eng::Node* n) { n->SetActive(false); }
 void Show(eng::Node* n) { n->SetActive(true); }
 

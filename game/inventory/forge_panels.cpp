@@ -6,16 +6,13 @@
 #include "game/data/constants.h"
 #include "game/data/game_table.h"
 #include "game/data/numbers.h"
+#include "game/shell/wiring.h"
 
 namespace forge {
 
 namespace {
 
 constexpr const char* kMaterialList = "ScrollView/Viewport/Content";
-
-void SetText(eng::Node* panel, std::string_view path, std::string text) {
-    if (auto* t = panel->Get<eng::Text>(path)) t->SetText(std::move(text));
-}
 
 }  // namespace
 
@@ -78,6 +75,19 @@ std::shared_ptr<Item> LastStack(int itemId) {
     for (const auto& [id, item] : G::Items)
         if (item->mItemId == itemId) last = item;
     return last;
+}
+
+bool EnoughMaterials(GameControllerCore& gc, std::span<const int> ids, const std::function<int(int)>& price) {
+    for (int id : ids) {
+        const int p = price(id);
+        if (p < 1) continue;
+        std::shared_ptr<Item> stack = LastStack(id);
+        if (!stack || stack->mCount < p) {
+            gc.DisplayToast(L("cailiaobuzu") + Mark("！"));
+            return false;
+        }
+    }
+    return true;
 }
 
 std::shared_ptr<Item> Record(int id) {

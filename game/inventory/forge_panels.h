@@ -24,8 +24,11 @@ void BuildMaterialWidgets(GameControllerCore& gc, eng::Node* panel, std::span<co
 // countToo is set).
 void ShowMaterialCounts(eng::Node* panel, std::span<const int> ids,
                         const std::function<int(int)>& price, bool countToo);
-// The last stack of an item id met in the bag, or null.
+// The last stack of an item id met in the bag, or null: the stack these forges pay from.
 std::shared_ptr<Item> LastStack(int itemId);
+// Whether the last stack of each material priced at 1 or more holds its price; when one does
+// not, the "not enough materials" toast.
+bool EnoughMaterials(GameControllerCore& gc, std::span<const int> ids, const std::function<int(int)>& price);
 // The item's record of the selection id, or null.
 std::shared_ptr<Item> Record(int id);
 

@@ -12,6 +12,7 @@
 #include "game/data/numbers.h"
 #include "game/model/character.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
 
@@ -27,18 +28,6 @@ bool Contains(const int (&ids)[N], int id) {
     for (int v : ids)
         if (v == id) return true;
     return false;
-}
-
-void SetText(eng::Node* parent, const char* path, const std::string& text) {
-    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
-}
-
-void SetSprite(eng::Node* parent, const char* path, const eng::Sprite& sprite) {
-    if (auto* img = parent->Get<eng::Image>(path)) img->SetSprite(sprite);
-}
-
-void Show(eng::Node* parent, const char* path, bool on) {
-    if (eng::Node* n = parent->Find(path)) n->SetActive(on);
 }
 
 // A property's display name; an unknown code shows as itself (a data fault, logged).

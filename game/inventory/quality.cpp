@@ -9,14 +9,11 @@
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
 
 constexpr int kCoinsPerColour = 250;
-
-void SetText(eng::Node* panel, std::string_view path, std::string text) {
-    if (auto* t = panel->Get<eng::Text>(path)) t->SetText(std::move(text));
-}
 
 // The item level over 5, in single precision.
 float LevelFifths() { return static_cast<float>(G::CS->itemInfo.level) / 5.0f; }

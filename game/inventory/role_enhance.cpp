@@ -10,19 +10,17 @@
 #include "game/data/constants.h"
 #include "game/data/game_table.h"
 #include "game/data/numbers.h"
+#include "game/inventory/forge_panels.h"
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
 
 constexpr int kStuffCount = 10;  // of each material per training
 
 const char* const kContent = "ScrollView/Viewport/Content";
-
-void SetText(eng::Node* parent, const std::string& path, const std::string& text) {
-    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
-}
 
 }  // namespace
 
@@ -71,13 +69,7 @@ void GameControllerCore::OnClickRoleEnhanceButton() {
         DisplayToast(L("xuyaoxiedaibaowu") + Mark("：") + Red(L("shensoumiji")));
         return;
     }
-    for (int id : roleStuffItemIds) {
-        auto stack = LastStack(id);
-        if (!stack || stack->mCount < GetRoleEnhanceStuff(id)) {
-            DisplayToast(L("cailiaobuzu") + Mark("！"));
-            return;
-        }
-    }
+    if (!forge::EnoughMaterials(*this, roleStuffItemIds, GetRoleEnhanceStuff)) return;
     const int money = G::COMMON->RoleEnhanceMoney;
     if (s.mMoney < money) {
         DisplayToast(L("jinbibuzu") + Mark("！"));

@@ -10,20 +10,13 @@
 #include "game/inventory/forge_panels.h"
 #include "game/model/character.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
 
 constexpr int kDefaultPricePerLevel = 400;
 constexpr float kRecipeScale = 0.8f;
 constexpr float kMaterialScale = 0.7f;
-
-void SetText(eng::Node* panel, std::string_view path, std::string text) {
-    if (auto* t = panel->Get<eng::Text>(path)) t->SetText(std::move(text));
-}
-
-void SetActive(eng::Node* panel, std::string_view path, bool on) {
-    if (eng::Node* n = panel->Find(path)) n->SetActive(on);
-}
 
 // A preview of an item id as the selection: no record behind it.
 void SelectPreview(int itemId) {
@@ -143,11 +136,11 @@ void GameControllerCore::OnClickSmithyItemToggle() {
         const std::string countPath = "CountText" + IntToText(i);
         const int stuff = recipe.decompose[i];
         if (stuff <= 0) {
-            SetActive(detail, countPath, false);
+            Show(detail, countPath, false);
             continue;
         }
         const int owned = OwnedCount(*this, stuff);
-        SetActive(detail, countPath, true);
+        Show(detail, countPath, true);
         SetText(detail, countPath, forge::OwnedOfPrice(owned, recipe.count[i]));
         if (eng::Node* w = InitItemToggle(CreateItem(stuff, 1, 0, "n"), PANEL_TYPE::Other, icons))
             w->localScale = {kMaterialScale, kMaterialScale, kMaterialScale};

@@ -9,6 +9,7 @@
 #include "game/model/character.h"
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
 
@@ -27,10 +28,6 @@ constexpr std::array<StarStuff, 5> kStuffPrices{{
 }};
 // The star slots 2 to 5, each filled once the star level reaches its index here + 1.
 constexpr std::array<const char*, 4> kStarSlots{"mStar2", "mStar3", "mStar4", "mStar5"};
-
-void SetText(eng::Node* panel, std::string_view path, std::string text) {
-    if (auto* t = panel->Get<eng::Text>(path)) t->SetText(std::move(text));
-}
 
 int Steps(const ItemInfo& info) { return info.level / 5; }
 
@@ -87,15 +84,7 @@ void GameControllerCore::OnClickStarButton() {
     std::shared_ptr<Item> item = forge::Record(G::TS->id);
     if (!item) return;
     const ItemInfo& info = G::ItemInfos.at(G::TS->itemId);
-    for (int id : starStuffItemIds) {
-        const int price = GetStarStuff(info, id);
-        if (price < 1) continue;
-        std::shared_ptr<Item> stack = forge::LastStack(id);
-        if (!stack || stack->mCount < price) {
-            DisplayToast(L("cailiaobuzu") + Mark("！"));
-            return;
-        }
-    }
+    if (!forge::EnoughMaterials(*this, starStuffItemIds, [&info](int id) { return GetStarStuff(info, id); })) return;
     const int gold = GetStarGold(info);
     if (G::P->S.mGold < gold) {
         DisplayToast(L("cailiaobuzu") + Mark("！"));

@@ -8,6 +8,7 @@
 #include "game/inventory/forge_panels.h"
 #include "game/model/character.h"
 #include "game/shell/game_controller.h"
+#include "game/shell/wiring.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ constexpr std::array<TreasureStuff, 8> kStuff{{
     {ITEMID::DragonScale, {0, 0, 1.4f, 0, 1.4f}},
     {ITEMID::DragonTooth, {0, 0, 0, 1.1f, 0}},
 }};
-
-void SetText(eng::Node* panel, std::string_view path, std::string text) {
-    if (auto* t = panel->Get<eng::Text>(path)) t->SetText(std::move(text));
-}
 
 int ColourIndex(const ItemInfo& info) { return G::T->colorInfos.at(info.color).index; }
 
@@ -102,15 +99,9 @@ void GameControllerCore::OnClickTreasureEnhanceButton() {
     }
     const int t = e + 1;
     const ItemInfo& info = G::ItemInfos.at(G::TS->itemId);
-    for (int id : treasureStuffItemIds) {
-        const int price = GetTreasureEnhanceStuff(info, id, t);
-        if (price < 1) continue;
-        std::shared_ptr<Item> stack = forge::LastStack(id);
-        if (!stack || stack->mCount < price) {
-            DisplayToast(L("cailiaobuzu") + Mark("！"));
-            return;
-        }
-    }
+    if (!forge::EnoughMaterials(*this, treasureStuffItemIds,
+                                [&info, t](int id) { return GetTreasureEnhanceStuff(info, id, t); }))
+        return;
     const int coins = GetTreasureEnhanceMoney(info, t);
     if (G::P->S.mMoney < coins) {
         DisplayToast(L("jinbibuzu") + Mark("！"));

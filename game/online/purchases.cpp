@@ -42,12 +42,7 @@ void GameControllerCore::GainGoldPay(int gold) {
     if (!fits(s.mGold, gold)) return;
     s.mGold += gold;
     if (fits(s.mGoldPay, gold)) s.mGoldPay += gold;
-    UpdateVipLevel();
-    UpdateProperty("Player");
-    UpdateMenuPanel();
-    UpdateRolePanel();
-    UpdateRechargeGiftPanel();
-    CheckNew(2);
+    VipGoldGained();
     G::D->SaveTables();
 }
 

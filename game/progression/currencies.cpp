@@ -70,16 +70,15 @@ void GameControllerCore::GainGoldExchange(int gold) {
     auto row = G::T->vipInfos.find(s.mVipLevel);
     if (row != G::T->vipInfos.end() && s.mGoldExchange > row->second.exchangeCount)
         s.mGoldExchange = row->second.exchangeCount;
-    UpdateVipLevel();
-    UpdateProperty(TARGET::Player);
-    UpdateMenuPanel();
-    UpdateRolePanel();
-    UpdateRechargeGiftPanel();
-    CheckNew(NEW_TYPE::RechargeGift);
+    VipGoldGained();
 }
 
 void GameControllerCore::GainGoldAd(int gold) {
     if (!CreditGold(gold, G::P->S.mGoldAd)) return;
+    VipGoldGained();
+}
+
+void GameControllerCore::VipGoldGained() {
     UpdateVipLevel();
     UpdateProperty(TARGET::Player);
     UpdateMenuPanel();

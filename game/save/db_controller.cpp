@@ -236,16 +236,9 @@ void DbController::CommitPair(eng::TagStore main) {
         const eng::Bytes pending = integrity.ToBytes();
         const eng::FileBytes files[] = {{PendingIntegrityPath(), pending}, {staged, bytes}};
         eng::WriteFilesDurable(files, SaveFolders::persistentData);
-    } catch (const eng::FileError& e) {
-        // Nothing replaced yet: the old pair stays whole.
-        eng::RemoveFileIfPresent(PendingIntegrityPath());
-        eng::RemoveFileIfPresent(staged);
-        SaveFailed(e);
-        return;
-    }
-    try {
         eng::RenameFile(staged, MainPath());
     } catch (const eng::FileError& e) {
+        // The main file not replaced: the old pair stays whole.
         eng::RemoveFileIfPresent(PendingIntegrityPath());
         eng::RemoveFileIfPresent(staged);
         SaveFailed(e);
@@ -578,28 +571,30 @@ void DbController::SaveTables() {
 }
 
 
-#define TH_ARRAY_TABLE(Name, Tag, Global)                                                    \
-    void DbController::Name##Load() {                                                        \
-        LoadOneTable([&](const eng::TagStore& doc) {                                         \
-            if (auto v = doc.GetIntArray(Tag, encryptStr)) G::Global.assign(v->begin(), v->end()); \
-        });                                                                                  \
-    }                                                                                        \
-    void DbController::Name##Save() {                                                        \
-        SaveOneTable([&](eng::TagStore& doc) {                                               \
-            std::vector<int32_t> v(G::Global.begin(), G::Global.end());                      \
-            doc.SetIntArray(Tag, v, encryptStr);                                             \
-        });                                                                                  \
+#define TH_LIST_TABLE(Name, Tag, Global, Element, Kind)                                          \
+    void DbController::Name##Load() {                                                            \
+        LoadOneTable([&](const eng::TagStore& doc) {                                             \
+            if (auto v = doc.Get##Kind(Tag, encryptStr)) G::Global.assign(v->begin(), v->end()); \
+        });                                                                                      \
+    }                                                                                            \
+    void DbController::Name##Save() {                                                            \
+        SaveOneTable([&](eng::TagStore& doc) {                                                   \
+            std::vector<Element> v(G::Global.begin(), G::Global.end());                          \
+            doc.Set##Kind(Tag, v, encryptStr);                                                   \
+        });                                                                                      \
     }
 
-TH_ARRAY_TABLE(RechargeGift, "tb_gift", RechargeGifts)
-TH_ARRAY_TABLE(Ah, "tb_ah", Ahs)
-TH_ARRAY_TABLE(AhGift, "tb_ahGift", AhGifts)
-TH_ARRAY_TABLE(LevelGift, "tb_levelGift", LevelGifts)
-TH_ARRAY_TABLE(ManualGift, "tb_manualGift", ManualGifts)
-TH_ARRAY_TABLE(HeroGift, "tb_heroGift", HeroGifts)
-TH_ARRAY_TABLE(Book, "tb_book", Books)
-TH_ARRAY_TABLE(Manual, "tb_manual", Manuals)
-#undef TH_ARRAY_TABLE
+TH_LIST_TABLE(RechargeGift, "tb_gift", RechargeGifts, int32_t, IntArray)
+TH_LIST_TABLE(Ah, "tb_ah", Ahs, int32_t, IntArray)
+TH_LIST_TABLE(AhGift, "tb_ahGift", AhGifts, int32_t, IntArray)
+TH_LIST_TABLE(LevelGift, "tb_levelGift", LevelGifts, int32_t, IntArray)
+TH_LIST_TABLE(ManualGift, "tb_manualGift", ManualGifts, int32_t, IntArray)
+TH_LIST_TABLE(HeroGift, "tb_heroGift", HeroGifts, int32_t, IntArray)
+TH_LIST_TABLE(Book, "tb_book", Books, int32_t, IntArray)
+TH_LIST_TABLE(Manual, "tb_manual", Manuals, int32_t, IntArray)
+TH_LIST_TABLE(Cdkey, "tb_cdkey", Cdkeys, std::string, StringList)
+TH_LIST_TABLE(PayId, "tb_payId", PayIds, std::string, StringList)
+#undef TH_LIST_TABLE
 
 void DbController::CharacterLoad() {
     LoadOneTable([&](const eng::TagStore& doc) {
@@ -610,57 +605,20 @@ void DbController::CharacterSave() {
     SaveOneTable([&](eng::TagStore& doc) { doc.SetRecord("tb_character", G::P->S, SaveType_Character{}, encryptStr); });
 }
 
-void DbController::PacketLoad() {
-    LoadOneTable([&](const eng::TagStore& doc) {
-        if (auto m = doc.GetRecordMap<decltype(G::Items)>("tb_packet", SaveType_Item{}, encryptStr)) G::Items = std::move(*m);
-    });
-}
-void DbController::PacketSave() {
-    SaveOneTable([&](eng::TagStore& doc) { doc.SetRecordMap("tb_packet", G::Items, SaveType_Item{}, encryptStr); });
-}
+#define TH_RECORD_TABLE(Name, Tag, Global, Type)                                                                    \
+    void DbController::Name##Load() {                                                                               \
+        LoadOneTable([&](const eng::TagStore& doc) {                                                                \
+            if (auto m = doc.GetRecordMap<decltype(G::Global)>(Tag, Type{}, encryptStr)) G::Global = std::move(*m); \
+        });                                                                                                         \
+    }                                                                                                               \
+    void DbController::Name##Save() {                                                                               \
+        SaveOneTable([&](eng::TagStore& doc) { doc.SetRecordMap(Tag, G::Global, Type{}, encryptStr); });            \
+    }
 
-void DbController::MissionLoad() {
-    LoadOneTable([&](const eng::TagStore& doc) {
-        if (auto m = doc.GetRecordMap<decltype(G::Missions)>("tb_mission", SaveType_Mission{}, encryptStr))
-            G::Missions = std::move(*m);
-    });
-}
-void DbController::MissionSave() {
-    SaveOneTable([&](eng::TagStore& doc) { doc.SetRecordMap("tb_mission", G::Missions, SaveType_Mission{}, encryptStr); });
-}
-
-void DbController::HeroLoad() {
-    LoadOneTable([&](const eng::TagStore& doc) {
-        if (auto m = doc.GetRecordMap<decltype(G::Heros)>("tb_hero", SaveType_Hero{}, encryptStr)) G::Heros = std::move(*m);
-    });
-}
-void DbController::HeroSave() {
-    SaveOneTable([&](eng::TagStore& doc) { doc.SetRecordMap("tb_hero", G::Heros, SaveType_Hero{}, encryptStr); });
-}
-
-void DbController::CdkeyLoad() {
-    LoadOneTable([&](const eng::TagStore& doc) {
-        if (auto v = doc.GetStringList("tb_cdkey", encryptStr)) G::Cdkeys.assign(v->begin(), v->end());
-    });
-}
-void DbController::CdkeySave() {
-    SaveOneTable([&](eng::TagStore& doc) {
-        std::vector<std::string> v(G::Cdkeys.begin(), G::Cdkeys.end());
-        doc.SetStringList("tb_cdkey", v, encryptStr);
-    });
-}
-
-void DbController::PayIdLoad() {
-    LoadOneTable([&](const eng::TagStore& doc) {
-        if (auto v = doc.GetStringList("tb_payId", encryptStr)) G::PayIds.assign(v->begin(), v->end());
-    });
-}
-void DbController::PayIdSave() {
-    SaveOneTable([&](eng::TagStore& doc) {
-        std::vector<std::string> v(G::PayIds.begin(), G::PayIds.end());
-        doc.SetStringList("tb_payId", v, encryptStr);
-    });
-}
+TH_RECORD_TABLE(Packet, "tb_packet", Items, SaveType_Item)
+TH_RECORD_TABLE(Mission, "tb_mission", Missions, SaveType_Mission)
+TH_RECORD_TABLE(Hero, "tb_hero", Heros, SaveType_Hero)
+#undef TH_RECORD_TABLE
 
 // ---------------------------------------------------------------- accessors
 

@@ -341,6 +341,9 @@ public:
     void GainGoldAd(int gold);
     void SpendGold(int gold);
     void UpdateVipLevel();
+    // After diamonds that count toward the VIP level: the level, the player's properties, the
+    // panels that show them and the recharge gifts' new mark.
+    void VipGoldGained();
     int GetVipExp();
     int GetRemainVipExp();
     int GetVipMaxExp();
@@ -392,8 +395,6 @@ public:
     // A material's preview widget on a forge panel, named by the item id, its count shown
     // (centred below the picture with countBelow).
     eng::Node* InitStuffToggle(int itemId, eng::Node* parent, float scale, bool countBelow);
-    // The last bag record of an item id: the stack these forges pay from.
-    static std::shared_ptr<Item> LastStack(int itemId);
     static int GetRoleEnhanceStuff(int itemId);
     void OnClickRoleEnhanceButton();
     // The role panel's "RebornButton".

@@ -20,10 +20,6 @@
 
 namespace {
 
-void SetText(eng::Node* parent, const char* path, const std::string& text) {
-    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
-}
-
 void SetSlider(eng::Node* parent, const char* path, float value) {
     if (auto* s = parent->Get<eng::Slider>(path)) s->SetValue(value);
 }

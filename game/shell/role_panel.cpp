@@ -85,14 +85,6 @@ const std::string& WeaponBonusText() {
 
 const char* const kStars[] = {"mStar1", "mStar2", "mStar3", "mStar4", "mStar5"};
 
-void SetText(eng::Node* parent, const char* path, const std::string& text) {
-    if (auto* t = parent->Get<eng::Text>(path)) t->SetText(text);
-}
-
-void SetSprite(eng::Node* parent, const char* path, const eng::Sprite& sprite) {
-    if (auto* img = parent->Get<eng::Image>(path)) img->SetSprite(sprite);
-}
-
 }  // namespace
 
 void GameControllerCore::OnStartRolePanel() {

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "game/save/db_controller.h"
 #include "game/shell/game_controller.h"
 #include "tests/support/driver_run.h"
+#include "tests/support/fresh_dir.h"
 #include "tests/support/game_fixture.h"
 
 namespace {
@@ -33,13 +33,6 @@ constexpr const char* kHash = "Shop.db";
 void FailNextWrite(const fs::path& dir, const std::string& staging) {
     fs::remove(dir / staging);
     fs::create_symlink("/dev/full", dir / staging);
-}
-
-fs::path FreshDir(const std::string& prefix) {
-    std::random_device rd;
-    fs::path dir = fs::temp_directory_path() / (prefix + std::to_string(rd()));
-    fs::create_directories(dir);
-    return dir;
 }
 
 Bytes Read(const fs::path& file) { return eng::ReadWholeFile(file).value_or(Bytes{}); }
@@ -125,7 +118,7 @@ TEST(Faults, AFailedSaveIsToldInThePlayersLanguage) {
 }
 
 TEST(Faults, AFirstStartThatCannotWriteItsFilesSaysSoAndLeavesNothingBehind) {
-    const fs::path dir = FreshDir("th-fullstart-");
+    const fs::path dir = gametest::FreshDir("th-fullstart-");
     FailNextWrite(dir, std::string(kMain) + ".tmp");
     DriverRun r = gametest::RunDriver("wait 1\n", "--data-dir " + dir.string());
     EXPECT_EQ(r.status, 2) << r.out;
@@ -142,7 +135,7 @@ TEST(Faults, AFirstStartThatCannotWriteItsFilesSaysSoAndLeavesNothingBehind) {
 }
 
 TEST(Faults, AFirstStartThatCannotCopyKeepsAnIntegrityFileAlreadyThere) {
-    const fs::path dir = FreshDir("th-copyover-");
+    const fs::path dir = gametest::FreshDir("th-copyover-");
     DriverRun r = gametest::RunDriver("wait 3\n", "--data-dir " + dir.string());
     ASSERT_EQ(r.status, 0) << r.out;
     const Bytes main = Read(dir / kMain), hash = Read(dir / kHash);
@@ -165,7 +158,7 @@ TEST(Faults, AFirstStartThatCannotCopyKeepsAnIntegrityFileAlreadyThere) {
 }
 
 TEST(Faults, ADamagedHashFileRewritesNothingAndPuttingItBackRecovers) {
-    const fs::path dir = FreshDir("th-mismatch-");
+    const fs::path dir = gametest::FreshDir("th-mismatch-");
     DriverRun r = gametest::RunDriver("wait 3\n", "--data-dir " + dir.string());
     ASSERT_EQ(r.status, 0) << r.out;
     const Bytes main = Read(dir / kMain), hash = Read(dir / kHash);
@@ -186,7 +179,7 @@ TEST(Faults, ADamagedHashFileRewritesNothingAndPuttingItBackRecovers) {
 }
 
 TEST(Faults, TheLogFileIsTheUsersAlone) {
-    const fs::path dir = FreshDir("th-logmode-");
+    const fs::path dir = gametest::FreshDir("th-logmode-");
     DriverRun r = gametest::RunDriver("wait 1\n", "--data-dir " + dir.string());
     ASSERT_EQ(r.status, 0) << r.out;
     struct stat st {};
@@ -216,7 +209,7 @@ TEST(Faults, TheDriverRefusesScriptsItCannotRun) {
         EXPECT_EQ(r.status, 2) << r.out;
         EXPECT_NE(r.out.find(c.output), std::string::npos) << r.out;
     }
-    const fs::path dir = FreshDir("th-script-dir-");
+    const fs::path dir = gametest::FreshDir("th-script-dir-");
     DriverRun r = gametest::RunDriverWith("--demo --script " + dir.string());
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find("it is a folder"), std::string::npos) << r.out;

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -16,23 +15,17 @@
 
 #include "engine/atomic_file.h"
 #include "tests/support/driver_run.h"
+#include "tests/support/fresh_dir.h"
 #include "tests/support/server_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path FreshDir(const std::string& prefix) {
-    std::random_device rd;
-    fs::path dir = fs::temp_directory_path() / (prefix + std::to_string(rd()));
-    fs::create_directories(dir);
-    return dir;
-}
-
 }  // namespace
 
 TEST(GameStop, ADamagedSaveAtStartUpIsShownOnThePageUntilTheProgramEnds) {
-    const fs::path dir = FreshDir("th-stoppage-");
+    const fs::path dir = gametest::FreshDir("th-stoppage-");
     ASSERT_EQ(gametest::RunDriver("wait 3\n", "--data-dir " + dir.string()).status, 0);
     auto hash = *eng::ReadWholeFile(dir / "Shop.db");
     hash[hash.size() / 2] ^= 0x01;

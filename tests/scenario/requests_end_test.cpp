@@ -9,23 +9,16 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "tests/scenario/fake_server.h"
+#include "tests/support/fresh_dir.h"
 #include "tests/support/server_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-fs::path FreshDir(const std::string& prefix) {
-    std::random_device rd;
-    fs::path dir = fs::temp_directory_path() / (prefix + std::to_string(rd()));
-    fs::create_directories(dir);
-    return dir;
-}
 
 // An answer that would take minutes: a byte a second.
 gametest::FakeReply Drip() { return {200, std::string(300, 'x'), 0, 1000}; }
@@ -55,7 +48,7 @@ TEST(RequestsEnd, TheDriverEndsWhileTheLoadingNoticeIsStillDripping) {
     gametest::FakeServer fake;
     fake.Reply(Drip());
     fake.PointGameAtIt();
-    const fs::path dir = FreshDir("th-drip-driver-");
+    const fs::path dir = gametest::FreshDir("th-drip-driver-");
     // The loading sends the notice at once; the script's end comes long before the answer, while
     // the request is still connecting or dripping.
     const std::string script = (dir / "s.txt").string();
@@ -79,7 +72,7 @@ TEST(RequestsEnd, TheGameEndsOnSigtermAndCtrlCWhileARequestIsUnderWay) {
         gametest::FakeServer fake;
         fake.Reply(Drip());
         fake.PointGameAtIt();
-        const fs::path dir = FreshDir("th-drip-game-");
+        const fs::path dir = gametest::FreshDir("th-drip-game-");
         int out = -1;
         pid_t pid = gametest::Spawn(
             {std::string(TH_BIN_DIR) + "/tavrinhollow", "--port", "0", "--data-dir", dir.string()}, out);

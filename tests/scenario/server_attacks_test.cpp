@@ -10,10 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <thread>
 
-#include "game/data/data_tables.h"
 #include "tests/support/server_process.h"
 
 using gametest::ServerProcess;
@@ -43,37 +41,9 @@ Json Login(const std::string& account, const std::string& password) {
     return {{"account", account}, {"password", password}};
 }
 
-// A snapshot a level-10 player could report: a hero of the game's data that is not red, with its
-// three skills.
+// A snapshot a level-10 player could report.
 Json Snapshot(int targetPid, const std::string& name = "Rival") {
-    static const HeroInfo hero = [] {
-        const DataTables t = ParseDataTables(FolderDataSource(std::filesystem::path(TH_BIN_DIR) / "assets/data"), nullptr);
-        for (const auto& [key, h] : t.HeroInfos)
-            if (h.color != "r") return h;
-        return HeroInfo{};
-    }();
-    Json j = {{"pkVersion", 1}, {"targetPid", targetPid}};
-    for (const char* f : {"mGold", "mGoldPay", "mGoldAd", "mGoldExchange", "mGoldAh", "mMoney", "mVipLevel", "mBook",
-                          "weaponLevel", "treasureId", "mAhPoint", "mManual", "mHeroCount", "mHighTower"})
-        j[f] = 0;
-    for (const char* f : {"mLife", "mAtk", "mDef", "mCrt", "mCrtDamage", "mRegeneration", "mBasicLifeRate",
-                          "mBasicAtkRate", "mBasicDefRate", "mCrtRate", "mCrtDamageRate", "mRegenerationRate",
-                          "mDamageReduceRate", "mDamageIncreaseRate", "mMoneyDropRate", "mItemDropRate", "mExpRate",
-                          "mSkillRate", "mHideRate", "mFightSpeedRate", "mReliveCount", "mFightCount"})
-        j[f] = 100;
-    j["mLevel"] = 10;
-    j["mName"] = name;
-    j["mHero"] = hero.index;
-    for (int i = 0; i < 3; ++i) j["mSkill" + std::to_string(i)] = hero.skill[static_cast<size_t>(i)];
-    return j;
-}
-
-long PeakRssMiB(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
-    return -1;
+    return gametest::BoutSnapshot(targetPid, {.name = name, .counts = 0});
 }
 
 mode_t Mode(const std::filesystem::path& p) {
@@ -131,7 +101,7 @@ TEST(ServerAttacks, APasswordFloodFromOneAddressLeavesOtherPlayersFast) {
 #else
     constexpr long kBoundMiB = 256;
 #endif
-    EXPECT_LT(PeakRssMiB(server.Pid()), kBoundMiB) << "the server's peak memory in MiB";
+    EXPECT_LT(gametest::ProcessStatusKiB(server.Pid(), "VmHWM") / 1024, kBoundMiB) << "the server's peak memory in MiB";
 }
 
 TEST(ServerAttacks, GuessesSlowTheGuesserWhileTheOwnerStillLogsIn) {

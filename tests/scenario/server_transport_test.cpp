@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,8 +19,6 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
-#include "engine/http_client.h"
-#include "server/body_cipher.h"
 #include "server/service.h"
 #include "tests/support/server_process.h"
 
@@ -61,31 +58,20 @@ bool ClosedWithin(int s, int ms) {
     return false;
 }
 
-long RssKiB(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-
 // The game's own request: a notice, encrypted as the game sends it.
 std::string NoticeForm() {
-    static server::BodyCipher cipher(std::filesystem::path(TH_BIN_DIR) / "assets");
-    return "data=" + eng::FormEncode(cipher.Seal(R"({"code":1,"uid":"u1","platform":"linux","languageCode":"en"})"));
+    return gametest::GameForm({{"code", 1}, {"uid", "u1"}, {"platform", "linux"}, {"languageCode", "en"}});
 }
 
 // A player's request on a new connection, as the game makes it; the status (0: no answer)
 // and its time.
 int PlayerRequest(const ServerProcess& server, double* seconds = nullptr, int timeoutSeconds = 1) {
     const auto start = Clock::now();
-    httplib::SSLClient c("127.0.0.1", server.Port());
-    c.set_ca_cert_path(server.CertFile().c_str());
-    c.enable_server_certificate_verification(true);
-    c.set_connection_timeout(timeoutSeconds, 0);
-    c.set_read_timeout(timeoutSeconds, 0);
-    c.set_write_timeout(timeoutSeconds, 0);
-    auto r = c.Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded");
+    auto c = server.Client();
+    c->set_connection_timeout(timeoutSeconds, 0);
+    c->set_read_timeout(timeoutSeconds, 0);
+    c->set_write_timeout(timeoutSeconds, 0);
+    auto r = c->Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded");
     if (seconds) *seconds = std::chrono::duration<double>(Clock::now() - start).count();
     return r ? r->status : 0;
 }
@@ -193,7 +179,7 @@ TEST(ServerTransport, ASlowRequestIsCutAtItsDeadline) {
 TEST(ServerTransport, AMillionHeadersAreRefusedAndTheMemoryGivenBack) {
     ServerProcess server;
     ASSERT_EQ(PlayerRequest(server, nullptr, 5), 200);
-    const long before = RssKiB(server.Pid());
+    const long before = gametest::ProcessStatusKiB(server.Pid(), "VmRSS");
     std::vector<std::string> statuses(4);
     std::vector<std::thread> attackers;
     for (int a = 0; a < 4; ++a)
@@ -213,7 +199,7 @@ TEST(ServerTransport, AMillionHeadersAreRefusedAndTheMemoryGivenBack) {
     for (auto& t : attackers) t.join();
     for (const auto& s : statuses) EXPECT_EQ(s, "HTTP/1.1 431 Request Header Fields Too Large");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const long after = RssKiB(server.Pid());
+    const long after = gametest::ProcessStatusKiB(server.Pid(), "VmRSS");
     EXPECT_LT(after - before, 16 * 1024) << "RSS before " << before << " KiB, after " << after << " KiB";
     EXPECT_EQ(PlayerRequest(server), 200);
 }
@@ -271,15 +257,13 @@ TEST(ServerTransport, ConnectionsPerAddressAreBounded) {
 // delayed acknowledgement to wait for.
 TEST(ServerTransport, KeptAliveRequestsAreQuick) {
     ServerProcess server;
-    httplib::SSLClient c("127.0.0.1", server.Port());
-    c.set_ca_cert_path(server.CertFile().c_str());
-    c.enable_server_certificate_verification(true);
-    c.set_keep_alive(true);
-    c.set_read_timeout(5, 0);
-    ASSERT_TRUE(c.Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded"));
+    auto c = server.Client();
+    c->set_keep_alive(true);
+    c->set_read_timeout(5, 0);
+    ASSERT_TRUE(c->Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded"));
     const auto start = Clock::now();
     for (int i = 0; i < 50; ++i) {
-        auto r = c.Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded");
+        auto r = c->Post(server::kEndpointPath, NoticeForm(), "application/x-www-form-urlencoded");
         ASSERT_TRUE(r) << i;
         EXPECT_EQ(r->status, 200);
         EXPECT_EQ(r->get_header_value("Connection"), "keep-alive");

@@ -15,10 +15,6 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-#include "engine/http_client.h"
-#include "server/body_cipher.h"
-#include "game/data/data_tables.h"
-#include "server/service.h"
 #include "tests/support/server_process.h"
 #include "tests/support/test_database.h"
 
@@ -32,57 +28,27 @@ namespace {
 class Client {
 public:
     // From a loopback source address of its own when given (the server keeps per-source limits).
-    explicit Client(const ServerProcess& s, const std::string& source = "") : cli_("127.0.0.1", s.Port()) {
-        if (!source.empty()) cli_.set_interface(source);
-        cli_.set_ca_cert_path(s.CertFile().c_str());
-        cli_.enable_server_certificate_verification(true);
-        cli_.set_connection_timeout(5);
-        cli_.set_read_timeout(20);
+    explicit Client(const ServerProcess& s, const std::string& source = "") : cli_(s.Client(source)) {
+        cli_->set_connection_timeout(5);
+        cli_->set_read_timeout(20);
     }
     // The answer, or null when there was none (the server is gone).
     Json Ask(int code, Json fields, const std::string& uid) {
         fields["code"] = code;
         fields["uid"] = uid;
         fields["languageCode"] = "en";
-        auto res = cli_.Post(server::kEndpointPath, "data=" + eng::FormEncode(Cipher().Seal(fields.dump())),
-                             "application/x-www-form-urlencoded");
-        if (!res || res->status != 200) return nullptr;
-        auto text = Cipher().Open(res->body);
-        if (!text) return nullptr;
-        return Json::parse(*text, nullptr, false);
-    }
-    static const server::BodyCipher& Cipher() {
-        static const server::BodyCipher cipher(std::filesystem::path(TH_BIN_DIR) / "assets");
-        return cipher;
+        return gametest::AskOn(*cli_, fields);
     }
 
 private:
-    httplib::SSLClient cli_;
+    std::unique_ptr<httplib::SSLClient> cli_;
 };
 
 std::string Result(const Json& a) { return a.is_object() ? a.value("result", std::string("<none>")) : "<no answer>"; }
 
-// A snapshot a level-10 player could report: a hero of the game's data that is not red, with its
-// three skills (the server checks them against the data).
+// A snapshot a level-10 player could report.
 Json Snapshot(int targetPid, const std::string& name) {
-    static const HeroInfo hero = [] {
-        const DataTables t = ParseDataTables(FolderDataSource(std::filesystem::path(TH_BIN_DIR) / "assets/data"), nullptr);
-        for (const auto& [key, h] : t.HeroInfos)
-            if (h.color != "r") return h;
-        return HeroInfo{};
-    }();
-    Json j = {{"pkVersion", 1}, {"targetPid", targetPid}};
-    for (const char* f : {"mGold", "mGoldPay", "mGoldAd", "mGoldExchange", "mGoldAh", "mMoney", "mVipLevel", "mBook",
-                          "weaponLevel", "treasureId", "mAhPoint", "mManual", "mHeroCount", "mHighTower", "mLevel",
-                          "mLife", "mAtk", "mDef", "mCrt", "mCrtDamage", "mRegeneration", "mBasicLifeRate",
-                          "mBasicAtkRate", "mBasicDefRate", "mCrtRate", "mCrtDamageRate", "mRegenerationRate",
-                          "mDamageReduceRate", "mDamageIncreaseRate", "mMoneyDropRate", "mItemDropRate", "mExpRate",
-                          "mSkillRate", "mHideRate", "mFightSpeedRate", "mReliveCount", "mFightCount"})
-        j[f] = 10;
-    j["mHero"] = hero.index;
-    for (int i = 0; i < 3; ++i) j["mSkill" + std::to_string(i)] = hero.skill[static_cast<size_t>(i)];
-    j["mName"] = name;
-    return j;
+    return gametest::BoutSnapshot(targetPid, {.name = name, .totals = 10});
 }
 
 class ServerTwoProcesses : public ::testing::Test {

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -18,23 +17,15 @@
 #include "engine/http_client.h"
 #include "server/body_cipher.h"
 #include "server/service.h"
+#include "game/data/data_tables.h"
+#include "game/online/bout_opponent.h"
 #include "game/shell/game_app.h"
+#include "tests/support/fresh_dir.h"
 #include "tests/support/test_database.h"
 
 extern char** environ;
 
 namespace gametest {
-
-namespace {
-
-std::filesystem::path FreshDir() {
-    std::random_device rd;
-    auto dir = std::filesystem::temp_directory_path() / ("th-server-" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-}  // namespace
 
 int Spawn(const std::vector<std::string>& args, int& readEnd, bool quiet, bool errToo, const std::string& errFile) {
     int fds[2];
@@ -94,7 +85,7 @@ int RunServerCommand(const std::vector<std::string>& args, std::string* out) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-ServerProcess::ServerProcess(const std::vector<std::string>& extraArgs) : dataDir_(FreshDir()) {
+ServerProcess::ServerProcess(const std::vector<std::string>& extraArgs) : dataDir_(FreshDir("th-server-")) {
     if (ServerTestsOnPostgres()) {
         ownDatabase_ = std::make_unique<PgDatabase>();
         database_ = ownDatabase_->Uri();
@@ -102,7 +93,7 @@ ServerProcess::ServerProcess(const std::vector<std::string>& extraArgs) : dataDi
     Start(extraArgs, false);
 }
 
-ServerProcess::ServerProcess(const Options& options) : dataDir_(FreshDir()) {
+ServerProcess::ServerProcess(const Options& options) : dataDir_(FreshDir("th-server-")) {
     if (ServerTestsOnPostgres()) {
         ownDatabase_ = std::make_unique<PgDatabase>();
         database_ = ownDatabase_->Uri();
@@ -112,7 +103,7 @@ ServerProcess::ServerProcess(const Options& options) : dataDir_(FreshDir()) {
 }
 
 ServerProcess::ServerProcess(const std::string& database, const std::vector<std::string>& extraArgs, bool quiet)
-    : dataDir_(FreshDir()), database_(database) {
+    : dataDir_(FreshDir("th-server-")), database_(database) {
     Start(extraArgs, quiet);
 }
 
@@ -170,18 +161,37 @@ int ServerProcess::Operator(const std::vector<std::string>& args, std::string* o
 
 nlohmann::ordered_json ServerProcess::Ask(const nlohmann::ordered_json& request, const std::string& source,
                                           bool check) const {
+    auto cli = Client(source, check);
+    cli->set_connection_timeout(5);
+    cli->set_read_timeout(10);
+    return AskOn(*cli, request);
+}
+
+std::unique_ptr<httplib::SSLClient> ServerProcess::Client(const std::string& source, bool check) const {
+    auto cli = std::make_unique<httplib::SSLClient>(address_.substr(0, address_.rfind(':')), Port());
+    cli->set_ca_cert_path(CertFile().c_str());
+    cli->enable_server_certificate_verification(check);
+    if (!source.empty()) cli->set_interface(source);
+    return cli;
+}
+
+namespace {
+
+const server::BodyCipher& Cipher() {
     static const server::BodyCipher cipher{std::filesystem::path(TH_BIN_DIR) / "assets"};
-    const size_t colon = address_.rfind(':');
-    httplib::SSLClient cli(address_.substr(0, colon), Port());
-    cli.set_ca_cert_path(CertFile().c_str());
-    cli.enable_server_certificate_verification(check);
-    cli.set_interface(source);
-    cli.set_connection_timeout(5);
-    cli.set_read_timeout(10);
-    auto res = cli.Post(server::kEndpointPath, "data=" + eng::FormEncode(cipher.Seal(request.dump())),
-                        "application/x-www-form-urlencoded");
+    return cipher;
+}
+
+}  // namespace
+
+std::string GameForm(const nlohmann::ordered_json& request) {
+    return "data=" + eng::FormEncode(Cipher().Seal(request.dump()));
+}
+
+nlohmann::ordered_json AskOn(httplib::SSLClient& client, const nlohmann::ordered_json& request) {
+    auto res = client.Post(server::kEndpointPath, GameForm(request), "application/x-www-form-urlencoded");
     if (!res || res->status != 200) return nullptr;
-    auto text = cipher.Open(res->body);
+    auto text = Cipher().Open(res->body);
     return text ? nlohmann::ordered_json::parse(*text, nullptr, false) : nlohmann::ordered_json(nullptr);
 }
 
@@ -196,6 +206,34 @@ void ServerProcess::PointGameNowhere() {
     unsetenv("TH_SERVER_CA");
     eng::HttpSettings::extraCaFile.clear();
     ResetAppSettings();
+}
+
+nlohmann::ordered_json BoutSnapshot(int targetPid, const BoutSnapshotValues& values) {
+    static const HeroInfo hero = [] {
+        const DataTables t = ParseDataTables(FolderDataSource(std::filesystem::path(TH_BIN_DIR) / "assets/data"), nullptr);
+        for (const auto& [key, h] : t.HeroInfos)
+            if (h.color != "r") return h;
+        return HeroInfo{};
+    }();
+    nlohmann::ordered_json j = {{"pkVersion", 1}, {"targetPid", targetPid}};
+    for (const char* f : {"mGold", "mGoldPay", "mGoldAd", "mGoldExchange", "mGoldAh", "mMoney", "mVipLevel", "mBook",
+                          "weaponLevel", "treasureId", "mAhPoint", "mManual", "mHeroCount", "mHighTower"})
+        j[f] = values.counts;
+    j["mName"] = values.name;
+    j["mLevel"] = values.level;
+    j["mHero"] = hero.index;
+    for (size_t i = 0; i < 3; ++i) j["mSkill" + std::to_string(i)] = hero.skill[i];
+    for (const char* f : kPkTotals) j[f] = values.totals;
+    return j;
+}
+
+long ProcessStatusKiB(int pid, const char* field) {
+    std::ifstream in(pid ? "/proc/" + std::to_string(pid) + "/status" : std::string("/proc/self/status"));
+    const std::string key = std::string(field) + ":";
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(key.size()));
+    return 0;
 }
 
 }  // namespace gametest

@@ -9,12 +9,19 @@
 // It keeps its data on the engine of the test run (tests/support/test_database.h): SQLite in the
 // data folder, or a fresh PostgreSQL database of its own; or on a given PostgreSQL database,
 // which several servers may share.
+//
+// Beside it, what tests and benchmarks of the server share: requests the game's way on a client
+// of their own, a bout snapshot the game could report, and a process's memory.
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+namespace httplib {
+class SSLClient;
+}
 
 namespace gametest {
 
@@ -53,6 +60,10 @@ public:
     // attacker's side costs less of the machine then).
     nlohmann::ordered_json Ask(const nlohmann::ordered_json& request, const std::string& source = "127.0.0.1",
                                bool check = true) const;
+    // A client of this server from the loopback address `source` (any when empty), checking the
+    // server's certificate against its CA file unless `check` is false; its time-outs and
+    // keep-alive as the caller sets them.
+    std::unique_ptr<httplib::SSLClient> Client(const std::string& source = "", bool check = true) const;
     // Sets the game's server host and CA file for the next start (and the driver's).
     void PointGameAtIt() const;
     // Puts the test default back (a loopback port where nothing listens).
@@ -79,6 +90,26 @@ int Spawn(const std::vector<std::string>& args, int& readEnd, bool quiet = false
           const std::string& errFile = "");
 // One line from fd, without its end.
 std::string ReadLine(int fd);
+
+// A request object as the game posts it: the encrypted form field.
+std::string GameForm(const nlohmann::ordered_json& request);
+// Posts a request object the game's way on `client`; the answer object, or null when none came
+// or it cannot be read.
+nlohmann::ordered_json AskOn(httplib::SSLClient& client, const nlohmann::ordered_json& request);
+
+// The fields a game reports to open a bout against `targetPid`, in the request's order: a player
+// of `level` named `name`, every count (gold, books, tower floors ...) `counts` and every fight
+// total `totals`, with a hero of the game's data that is not red and its three skills, so that
+// the server's check against the data accepts it.
+struct BoutSnapshotValues {
+    std::string name = "Rival";
+    int level = 10, counts = 10, totals = 100;
+};
+nlohmann::ordered_json BoutSnapshot(int targetPid, const BoutSnapshotValues& values = {});
+
+// A size line of /proc/PID/status ("VmRSS", "VmHWM") in KiB; pid 0 for this process, 0 when
+// there is no such line.
+long ProcessStatusKiB(int pid, const char* field);
 
 // The staged binaries of this build.
 std::filesystem::path ServerBinary();

@@ -10,12 +10,7 @@ using namespace enginetest;
 namespace {
 
 std::unique_ptr<eng::App> MakeApp(const std::filesystem::path& dir, bool realClock) {
-    eng::AppOptions o;
-    o.folders.data = dir;
-    o.folders.cache = dir / "cache";
-    o.folders.assets = TH_SOURCE_DIR "/tests/unit/engine_data";
-    o.sceneName = "Test";
-    o.logToFile = false;
+    eng::AppOptions o = TestAppOptions(dir);
     o.realClock = realClock;
     o.clockStartMicros = 1'000'000'000'000'000;  // a fixed start, in microseconds
     auto app = std::make_unique<eng::App>(o, [](eng::App& a) { return std::make_unique<TestController>(a); });

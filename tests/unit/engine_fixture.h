@@ -44,6 +44,17 @@ inline std::filesystem::path TempDir(const std::string& name) {
     return d;
 }
 
+// An app on the test scene, its folders under dir, logging nowhere.
+inline eng::AppOptions TestAppOptions(const std::filesystem::path& dir) {
+    eng::AppOptions o;
+    o.folders.data = dir;
+    o.folders.cache = dir / "cache";
+    o.folders.assets = TH_SOURCE_DIR "/tests/unit/engine_data";
+    o.sceneName = "Test";
+    o.logToFile = false;
+    return o;
+}
+
 class EngineApp : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,13 +68,8 @@ protected:
         std::filesystem::remove_all(dir);
     }
     eng::App& Make(std::function<void(eng::App&)> onStart = {}) {
-        eng::AppOptions o;
-        o.folders.data = dir;
-        o.folders.cache = dir / "cache";
-        o.folders.assets = TH_SOURCE_DIR "/tests/unit/engine_data";
-        o.sceneName = "Test";
+        eng::AppOptions o = TestAppOptions(dir);
         o.strict = true;
-        o.logToFile = false;
         app = std::make_unique<eng::App>(o, [onStart](eng::App& a) {
             auto c = std::make_unique<TestController>(a);
             c->onStart = onStart;

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "tests/support/server_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -429,22 +431,10 @@ TEST(FrontendSlowClients, CannotStarveTheServer) {
     fs::remove_all(web);
 }
 
-namespace {
-
-long OwnRssKiB() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-
-}  // namespace
-
 // A million header fields are refused with 431 once the first 64 are in (the token and Host
 // were good), the connection closed and the memory given back; four such requests at once too.
 TEST_F(FrontendServerTest, AMillionHeadersAreRefusedAndTheMemoryGivenBack) {
-    const long before = OwnRssKiB();
+    const long before = gametest::ProcessStatusKiB(0, "VmRSS");
     std::vector<std::string> statuses(4);
     std::vector<std::thread> attackers;
     for (int a = 0; a < 4; ++a)
@@ -470,7 +460,7 @@ TEST_F(FrontendServerTest, AMillionHeadersAreRefusedAndTheMemoryGivenBack) {
         });
     for (auto& t : attackers) t.join();
     for (const auto& s : statuses) EXPECT_EQ(s, "HTTP/1.1 431 Request Header Fields Too Large");
-    EXPECT_LT(OwnRssKiB() - before, 16 * 1024);
+    EXPECT_LT(gametest::ProcessStatusKiB(0, "VmRSS") - before, 16 * 1024);
     auto r = Client().Get(("/?" + Q()).c_str());
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <random>
 
 #include "engine/atomic_file.h"
+#include "tests/support/fresh_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -35,11 +35,7 @@ struct PtSer {
 
 class TempDir {
 public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("th-tags-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
+    TempDir() : path_(gametest::FreshDir("th-tags-")) {}
     ~TempDir() { fs::remove_all(path_); }
     const fs::path& Path() const { return path_; }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 
 #include <sodium.h>
 
@@ -12,6 +11,8 @@
 #include "server/rules.h"
 #include "server/service.h"
 #include "server/storage.h"
+#include "tests/support/fresh_dir.h"
+#include "tests/support/server_process.h"
 #include "tests/support/test_database.h"
 
 namespace {
@@ -19,12 +20,7 @@ namespace {
 using Json = nlohmann::json;
 
 struct ServerRules : ::testing::Test {
-    std::filesystem::path dir = [] {
-        std::random_device rd;
-        auto d = std::filesystem::temp_directory_path() / ("th-rules-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
+    std::filesystem::path dir = gametest::FreshDir("th-rules-");
     std::unique_ptr<gametest::PgDatabase> database;  // on a PostgreSQL run (TH_TEST_ENGINE)
     std::unique_ptr<server::Storage> storage = gametest::OpenTestStorage(dir, database);
     int64_t now = 1'800'000'000'000;  // a Wednesday, 2027-01-15 08:00 UTC
@@ -54,18 +50,7 @@ struct ServerRules : ::testing::Test {
         ASSERT_TRUE(storage->AddGiftCode(g));
         storage->Commit();
     }
-    Json Snapshot(int targetPid) {
-        Json j = {{"pkVersion", 1}, {"targetPid", targetPid}};
-        for (const char* f : {"mGold", "mGoldPay", "mGoldAd", "mGoldExchange", "mGoldAh", "mMoney", "mVipLevel", "mBook",
-                              "weaponLevel", "treasureId", "mAhPoint", "mManual", "mHeroCount", "mHighTower", "mLevel",
-                              "mLife", "mAtk", "mDef", "mCrt", "mCrtDamage", "mRegeneration", "mBasicLifeRate",
-                              "mBasicAtkRate", "mBasicDefRate", "mCrtRate", "mCrtDamageRate", "mRegenerationRate",
-                              "mDamageReduceRate", "mDamageIncreaseRate", "mMoneyDropRate", "mItemDropRate", "mExpRate",
-                              "mSkillRate", "mHideRate", "mFightSpeedRate", "mReliveCount", "mFightCount"})
-            j[f] = 10;
-        for (const char* f : {"mName", "mHero", "mSkill0", "mSkill1", "mSkill2"}) j[f] = "n";
-        return j;
-    }
+    static Json Snapshot(int targetPid) { return gametest::BoutSnapshot(targetPid, {.name = "n", .totals = 10}); }
 };
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 #include <functional>
-#include <random>
 
 #include "server/storage.h"
+#include "tests/support/fresh_dir.h"
 #include "tests/support/test_database.h"
 
 namespace {
@@ -30,12 +30,7 @@ const Engine kPostgres{"postgresql", [](const std::filesystem::path&, std::uniqu
                        }};
 
 struct StorageLimits : ::testing::TestWithParam<Engine> {
-    std::filesystem::path dir = [] {
-        std::random_device rd;
-        auto d = std::filesystem::temp_directory_path() / ("th-limits-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
+    std::filesystem::path dir = gametest::FreshDir("th-limits-");
     std::unique_ptr<gametest::PgDatabase> db;
     std::unique_ptr<server::Storage> s = GetParam().open(dir, db);
     void SetUp() override {
