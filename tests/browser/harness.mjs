@@ -174,21 +174,21 @@ function shownTexts() {
       let alpha = 1;
       for (let a = el; a && a !== document.body; a = a.parentElement) alpha *= parseFloat(getComputedStyle(a).opacity);
       runs.push({ text: cut(tn.data.trim()), where, color: cs.color, alpha, rects });
-      window.reviewRuns.push([tn, range.getBoundingClientRect()]);
+      window.reviewRuns.push([tn, tn.data, range.getBoundingClientRect()]);
     }
   }
   document.adoptedStyleSheets = document.adoptedStyleSheets.filter((x) => x !== probe);
   return { runs, boxes };
 }
 
-// Which runs are where they were when measured, with nothing that moves come over them since (a
-// fight goes on while it is reviewed: a new toast pushes the others up).
+// Which runs are as and where they were when measured, with nothing that moves come over them
+// since (a fight goes on while it is reviewed: a new toast pushes the others up).
 function stillRuns() {
   const movers = document.getAnimations().filter((a) => a.playState === 'running' && a.effect?.target)
     .map((a) => a.effect.target.getBoundingClientRect());
   const over = (a, b) => a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
-  return window.reviewRuns.map(([tn, was]) => {
-    if (!tn.isConnected) return false;
+  return window.reviewRuns.map(([tn, data, was]) => {
+    if (!tn.isConnected || tn.data !== data) return false;
     const range = document.createRange();
     range.selectNodeContents(tn);
     const now = range.getBoundingClientRect();
@@ -333,8 +333,8 @@ export async function reviewFindings(page, name = null) {
     await nextFrame(page);
     await page.evaluate(holdAnimations, true);
     await nextFrame(page);
-    const shown = await page.screenshot(name ? { path: join(outDir, `${name}${suffix}.png`) } : {});
     const { runs, boxes } = await page.evaluate(shownTexts);
+    const shown = await page.screenshot(name ? { path: join(outDir, `${name}${suffix}.png`) } : {});
     await page.evaluate(clearTexts, true);
     await nextFrame(page);
     const clear = await page.screenshot();
