@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -225,15 +226,18 @@ void Prepare(InProcessServer& s, int clients) {
 
 constexpr int kClients = 64, kPerClient = 10;
 
-// The kClients players, each from its own address. Each makes one notice request when made,
-// before anything is timed: a new library context's first handshake fetches its algorithms.
+// The kClients players, each from its own address, with their requests of the mix made
+// before anything is timed (a device builds its own request on its own processor). Each makes
+// one notice request when made: a new library context's first handshake fetches its algorithms.
 struct Players {
     std::vector<std::unique_ptr<BenchClient>> clients;
-    explicit Players(const InProcessServer& s) {
+    std::vector<std::vector<std::string>> forms;  // [player][request]
+    Players(const InProcessServer& s, const std::string& save) : forms(kClients) {
         for (int c = 0; c < kClients; ++c) {
+            const std::string uid = "u" + std::to_string(c);
+            for (int i = 0; i < kPerClient; ++i) forms[c].push_back(Form(s.cipher, MixRequest(MixKind(i, c), uid, save)));
             clients.push_back(std::make_unique<BenchClient>(s.port, "127.0.3." + std::to_string(c + 1)));
-            if (!clients.back()->Post(Form(s.cipher, MixRequest(Kind::Notice, "u" + std::to_string(c), "")), false))
-                std::abort();
+            if (!clients.back()->Post(Form(s.cipher, MixRequest(Kind::Notice, uid, "")), false)) std::abort();
         }
     }
 };
@@ -241,25 +245,30 @@ struct Players {
 struct Timed {
     Kind kind;
     double seconds;
+    bool refused;  // a backup answered with a refusal ("busy", the source's bucket empty)
 };
 
-// The players at once, each sending kPerClient requests of the mix on a new TLS connection
+// The players at once, each sending its kPerClient requests of the mix on a new TLS connection
 // apiece (as the game does); each request's kind and seconds into times.
-void RunMix(InProcessServer& s, Players& players, const std::string& save, std::vector<Timed>* times = nullptr) {
+void RunMix(const InProcessServer& s, Players& players, std::vector<Timed>* times = nullptr) {
     std::vector<std::vector<Timed>> mine(kClients);
     std::vector<std::thread> threads;
     for (int c = 0; c < kClients; ++c)
         threads.emplace_back([&, c] {
             BenchClient& client = *players.clients[c];
             client.SetPort(s.port);
-            const std::string uid = "u" + std::to_string(c);
             for (int i = 0; i < kPerClient; ++i) {
-                const Kind kind = MixKind(i, c);
-                const std::string form = Form(s.cipher, MixRequest(kind, uid, save));
                 const double t = bench::TimeOnce([&] {
-                    if (!client.Post(form, false)) std::abort();
+                    if (!client.Post(players.forms[c][i], false)) std::abort();
                 });
-                mine[c].push_back({kind, t});
+                const Kind kind = MixKind(i, c);
+                bool refused = false;
+                if (kind == Kind::Backup) {
+                    const auto text = s.cipher.Open(client.Body());
+                    const auto answer = nlohmann::json::parse(text.value_or(""), nullptr, false);
+                    refused = !answer.is_object() || answer.value("result", "?") != "";
+                }
+                mine[c].push_back({kind, t, refused});
             }
         });
     for (auto& t : threads) t.join();
@@ -277,6 +286,16 @@ double QuantileMs(const std::vector<Timed>& times, double q, const std::function
 double QuantileMs(const std::vector<Timed>& times, double q) {
     return QuantileMs(times, q, [](Kind) { return true; });
 }
+// The share of the backups that were refused.
+double RefusedShare(const std::vector<Timed>& times) {
+    double backups = 0, refused = 0;
+    for (const Timed& t : times)
+        if (t.kind == Kind::Backup) {
+            ++backups;
+            refused += t.refused;
+        }
+    return backups > 0 ? refused / backups : 0;
+}
 
 const std::string& FullSave() {
     static const std::string save = eng::crypto::Base64Encode(std::vector<uint8_t>(120 * 1024, 7));
@@ -287,15 +306,16 @@ void MixedLoad(benchmark::State& state) {
     const bool bare = state.range(0) == 1;
     InProcessServer s(bare);
     Prepare(s, kClients);
-    Players players(s);
+    Players players(s, FullSave());
     std::vector<Timed> times;
-    for (auto _ : state) RunMix(s, players, FullSave(), &times);
+    for (auto _ : state) RunMix(s, players, &times);
     state.SetItemsProcessed(state.iterations() * kClients * kPerClient);
     state.counters["p50_ms"] = QuantileMs(times, 0.5);
     state.counters["p99_ms"] = QuantileMs(times, 0.99);
     // What the p99 is made of: the backups (a password hash each) and the rest.
     state.counters["backup_p99_ms"] = QuantileMs(times, 0.99, [](Kind k) { return k == Kind::Backup; });
     state.counters["others_p99_ms"] = QuantileMs(times, 0.99, [](Kind k) { return k != Kind::Backup; });
+    state.counters["backups_refused"] = RefusedShare(times);
     state.SetLabel(bare ? "fixed answer" : "rules and storage");
 }
 BENCHMARK(MixedLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -305,21 +325,37 @@ bench::GoalRegistration serverGoal{{"server mixed load, 64 clients: throughput /
                                     "x (median of paired rounds)", 0.8, true, [](int rounds) {
                                         InProcessServer rules(false), bare(true);
                                         Prepare(rules, kClients);
-                                        Players players(bare);
-                                        return 1.0 / bench::PairedRatio(
-                                                         rounds, [&] { RunMix(rules, players, FullSave()); },
-                                                         [&] { RunMix(bare, players, FullSave()); });
+                                        Players players(bare, FullSave());
+                                        return 1.0 / bench::PairedRatio(rounds, [&] { RunMix(rules, players); },
+                                                                        [&] { RunMix(bare, players); });
                                     }}};
 
+// The real server's mix over `rounds` rounds, run once for the p99 goal and the figures beside it.
+const std::vector<Timed>& RulesMix(int rounds) {
+    static std::map<int, std::vector<Timed>> done;
+    if (auto it = done.find(rounds); it != done.end()) return it->second;
+    InProcessServer rules(false);
+    Prepare(rules, kClients);
+    Players players(rules, FullSave());
+    std::vector<Timed>& times = done[rounds];
+    for (int r = 0; r < rounds; ++r) RunMix(rules, players, &times);
+    return times;
+}
+
 bench::GoalRegistration serverP99Goal{{"server mixed load, 64 clients: p99 latency", "ms", 50.0, false,
-                                       [](int rounds) {
-                                           InProcessServer rules(false);
-                                           Prepare(rules, kClients);
-                                           Players players(rules);
-                                           std::vector<Timed> times;
-                                           for (int r = 0; r < rounds; ++r) RunMix(rules, players, FullSave(), &times);
-                                           return QuantileMs(times, 0.99);
-                                       }}};
+                                       [](int rounds) { return QuantileMs(RulesMix(rounds), 0.99); }}};
+// What the p99 is made of: the backups (a 230 KB upload and a password hash each, a twentieth of
+// the requests) and the other requests; and how many backups the server refused.
+bench::FigureRegistration serverBackupP99{"server mixed load, 64 clients: backups' p99", "ms", [](int rounds) {
+                                              return QuantileMs(RulesMix(rounds), 0.99,
+                                                                [](Kind k) { return k == Kind::Backup; });
+                                          }};
+bench::FigureRegistration serverOthersP99{"server mixed load, 64 clients: other requests' p99", "ms", [](int rounds) {
+                                              return QuantileMs(RulesMix(rounds), 0.99,
+                                                                [](Kind k) { return k != Kind::Backup; });
+                                          }};
+bench::FigureRegistration serverRefused{"server mixed load, 64 clients: backups refused", "share (busy or the source's bucket empty)",
+                                        [](int rounds) { return RefusedShare(RulesMix(rounds)); }};
 
 constexpr int kKeptAlive = 200;
 

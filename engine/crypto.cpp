@@ -123,4 +123,16 @@ std::optional<Bytes> Base64Decode(std::string_view text) {
     return out;
 }
 
+std::string SealBase64(std::string_view text, std::string_view key, std::string_view iv) {
+    return Base64Encode(AesCbcEncryptZeroPad(AsBytes(key), AsBytes(iv), AsBytes(text)));
+}
+
+std::optional<std::string> OpenBase64(std::string_view base64, std::string_view key, std::string_view iv) {
+    auto cipher = Base64Decode(base64);
+    if (!cipher) return std::nullopt;
+    auto plain = AesCbcDecryptKeepZeros(AsBytes(key), AsBytes(iv), *cipher);
+    if (!plain) return std::nullopt;
+    return AsText(*plain);
+}
+
 }  // namespace eng::crypto

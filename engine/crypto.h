@@ -43,4 +43,9 @@ std::string Base64Encode(std::span<const uint8_t> data);
 // wrong amount of padding, padding in the middle or non-zero trailing bits make it fail.
 std::optional<Bytes> Base64Decode(std::string_view text);
 
+// A text as the game and its server send it: AES-128-CBC with zero padding, as Base64.
+std::string SealBase64(std::string_view text, std::string_view key, std::string_view iv);
+// The inverse, the padding zeros kept; empty when the text is not Base64 or not whole blocks.
+std::optional<std::string> OpenBase64(std::string_view base64, std::string_view key, std::string_view iv);
+
 }  // namespace eng::crypto

@@ -484,9 +484,26 @@ private:
             error_code ec;
             Lowest().socket().set_option(asio::detail::socket_option::boolean<IPPROTO_TCP, TCP_QUICKACK>(true), ec);
         }
-        http::async_read(stream_, buffer_, *parser_, [self = Self()](error_code e, std::size_t) {
+        MoreBody();
+    }
+
+    // The body's bytes already received are parsed at once, record after record (up to
+    // kBodyPerTurn a turn), before the connection waits again: a body of many TLS records then
+    // costs a few turns of the I/O threads, not one a record, each behind every other
+    // connection's work (under load a backup's upload took ten times its own work so).
+    static constexpr std::size_t kBodyPerTurn = std::size_t{1} << 20;
+    void MoreBody() {
+        error_code ec;
+        Lowest().socket().non_blocking(true, ec);
+        std::size_t taken = 0;
+        while (!ec && !parser_->is_done() && taken < kBodyPerTurn)
+            taken += http::read_some(stream_, buffer_, *parser_, ec);
+        if (parser_->is_done() && (!ec || ec == asio::error::would_block)) return OnRequest();
+        if (ec && ec != asio::error::would_block) return Failed(ec);
+        http::async_read_some(stream_, buffer_, *parser_, [self = Self()](error_code e, std::size_t) {
             if (e) return self->Failed(e);
-            self->OnRequest();
+            if (self->parser_->is_done()) return self->OnRequest();
+            self->MoreBody();
         });
     }
 

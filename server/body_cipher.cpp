@@ -71,20 +71,15 @@ BodyCipher::BodyCipher(const std::filesystem::path& assetsDir) {
 }
 
 std::string BodyCipher::Seal(const std::string& json) const {
-    using namespace eng::crypto;
-    return Base64Encode(AesCbcEncryptZeroPad(AsBytes(key_), AsBytes(iv_), AsBytes(json + kEndMark)));
+    return eng::crypto::SealBase64(json + kEndMark, key_, iv_);
 }
 
 std::optional<std::string> BodyCipher::Open(const std::string& base64) const {
-    using namespace eng::crypto;
-    auto cipher = Base64Decode(base64);
-    if (!cipher) return std::nullopt;
-    auto plain = AesCbcDecryptKeepZeros(AsBytes(key_), AsBytes(iv_), *cipher);
-    if (!plain) return std::nullopt;
-    std::string text = AsText(*plain);
-    size_t mark = text.find(kEndMark);
+    auto text = eng::crypto::OpenBase64(base64, key_, iv_);
+    if (!text) return std::nullopt;
+    const size_t mark = text->find(kEndMark);
     if (mark == std::string::npos) return std::nullopt;
-    return text.substr(0, mark);
+    return text->substr(0, mark);
 }
 
 }  // namespace server

@@ -235,8 +235,7 @@ public:
         s.Bind(7, b.goldExchange).Bind(8, b.goldAh).Bind(9, b.db).Bind(10, b.validDb).Bind(11, account).Run();
     }
     std::optional<Backup> GetBackup(const std::string& account) override {
-        const std::string sql = std::string("SELECT ") + kBackupColumns + " FROM accounts WHERE name = ? AND db IS NOT NULL";
-        Stmt s(statements_, sql.c_str());
+        Stmt s(statements_, kBackupByAccount.c_str());
         s.Bind(1, account);
         if (!s.Step()) return std::nullopt;
         return ReadBackup(s);
@@ -248,7 +247,7 @@ public:
     }
 
     std::optional<GiftCode> FindGiftCode(const std::string& code) override {
-        Stmt s(statements_, (std::string("SELECT ") + kGiftCodeColumns + " FROM gift_codes WHERE code = ?").c_str());
+        Stmt s(statements_, kGiftCodeByCode.c_str());
         s.Bind(1, code);
         if (!s.Step()) return std::nullopt;
         return ReadGiftCode(s);
@@ -290,13 +289,13 @@ public:
     }
 
     std::optional<PkPlayer> PkPlayerByUid(const std::string& uid) override {
-        Stmt s(statements_, (std::string("SELECT ") + kPkColumns + " FROM pk_players WHERE uid = ?").c_str());
+        Stmt s(statements_, kPkByUid.c_str());
         s.Bind(1, uid);
         if (!s.Step()) return std::nullopt;
         return ReadPk(s);
     }
     std::optional<PkPlayer> PkPlayerByPid(int pid) override {
-        Stmt s(statements_, (std::string("SELECT ") + kPkColumns + " FROM pk_players WHERE pid = ?").c_str());
+        Stmt s(statements_, kPkByPid.c_str());
         s.Bind(1, pid);
         if (!s.Step()) return std::nullopt;
         return ReadPk(s);
@@ -341,7 +340,7 @@ public:
         return p->pendingReward;
     }
     std::vector<PkPlayer> Board(int limit) override {
-        Stmt s(statements_, (std::string("SELECT ") + kPkColumns + " FROM pk_players ORDER BY wins DESC, losses, pid LIMIT ?").c_str());
+        Stmt s(statements_, kBoard.c_str());
         s.Bind(1, limit);
         std::vector<PkPlayer> out;
         while (s.Step()) out.push_back(ReadPk(s));
@@ -410,6 +409,15 @@ public:
     }
 
 private:
+    inline static const std::string kBackupByAccount =
+        std::string("SELECT ") + kBackupColumns + " FROM accounts WHERE name = ? AND db IS NOT NULL";
+    inline static const std::string kGiftCodeByCode =
+        std::string("SELECT ") + kGiftCodeColumns + " FROM gift_codes WHERE code = ?";
+    inline static const std::string kPkByUid = std::string("SELECT ") + kPkColumns + " FROM pk_players WHERE uid = ?";
+    inline static const std::string kPkByPid = std::string("SELECT ") + kPkColumns + " FROM pk_players WHERE pid = ?";
+    inline static const std::string kBoard =
+        std::string("SELECT ") + kPkColumns + " FROM pk_players ORDER BY wins DESC, losses, pid LIMIT ?";
+
     // WAL mode, then the schema made or brought up to date in one write transaction (so two
     // processes opening one new file at once make it once).
     void Prepare(const std::string& file) {

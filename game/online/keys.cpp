@@ -113,15 +113,9 @@ std::string GetKey(int index) {
 }
 
 std::string Encrypt(std::string_view toEncrypt, std::string_view key, std::string_view iv) {
-    using namespace eng::crypto;
-    return Base64Encode(AesCbcEncryptZeroPad(AsBytes(key), AsBytes(iv), AsBytes(toEncrypt)));
+    return eng::crypto::SealBase64(toEncrypt, key, iv);
 }
 
 std::optional<std::string> Decrypt(std::string_view toDecrypt, std::string_view key, std::string_view iv) {
-    using namespace eng::crypto;
-    auto cipher = Base64Decode(toDecrypt);
-    if (!cipher) return std::nullopt;
-    auto plain = AesCbcDecryptKeepZeros(AsBytes(key), AsBytes(iv), *cipher);
-    if (!plain) return std::nullopt;
-    return AsText(*plain);
+    return eng::crypto::OpenBase64(toDecrypt, key, iv);
 }

@@ -1,7 +1,5 @@
 // Purchases: paid diamonds arrive only through the server (orders and "vip" gift codes); the
 // shop's recharge buttons send the player to customer service. The credit saves at once.
-#include <climits>
-#include <cstdint>
 
 #include "engine/log.h"
 #include "game/data/constants.h"
@@ -32,16 +30,7 @@ constexpr PayFailure kPayFailures[] = {
 }  // namespace
 
 void GameControllerCore::GainGoldPay(int gold) {
-    if (gold < 0) G::Freeze(L("bunenghuoqufuzhuanshi"));
-    CharacterSave& s = G::P->S;
-    // Sums are tested as the 32-bit sum would come out: a sum that is negative there is refused.
-    auto fits = [](int value, int add) {
-        const int64_t sum = int64_t{value} + add;
-        return sum >= 0 && sum <= INT_MAX;
-    };
-    if (!fits(s.mGold, gold)) return;
-    s.mGold += gold;
-    if (fits(s.mGoldPay, gold)) s.mGoldPay += gold;
+    if (!CreditGold(gold, G::P->S.mGoldPay)) return;
     VipGoldGained();
     G::D->SaveTables();
 }

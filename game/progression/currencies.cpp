@@ -44,10 +44,7 @@ void GameControllerCore::SpendMoney(int money) {
     UpdateMenuPanel();
 }
 
-namespace {
-
-// The shared part of the three diamond gains; false when the balance would overflow.
-bool CreditGold(int gold, int& counter) {
+bool GameControllerCore::CreditGold(int gold, int& counter) {
     if (gold < 0) G::Freeze(L("bunenghuoqufuzhuanshi"));
     auto& s = G::P->S;
     if (!AddFits(s.mGold, gold, s.mGold)) return false;
@@ -55,8 +52,6 @@ bool CreditGold(int gold, int& counter) {
     AddFits(counter, gold, counter);
     return true;
 }
-
-}  // namespace
 
 void GameControllerCore::GainGoldAh(int gold) {
     if (!CreditGold(gold, G::P->S.mGoldAh)) return;

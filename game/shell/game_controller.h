@@ -336,6 +336,9 @@ public:
     // Wallet: the only ways coins and diamonds change. None of these saves.
     void GainMoney(int money);
     void SpendMoney(int money);
+    // The shared part of the diamond gains: the balance and the source's counter credited;
+    // false when the balance would leave the int range.
+    static bool CreditGold(int gold, int& counter);
     void GainGoldAh(int gold);
     void GainGoldExchange(int gold);
     void GainGoldAd(int gold);

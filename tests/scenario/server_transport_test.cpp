@@ -19,6 +19,7 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
+#include "engine/crypto.h"
 #include "server/service.h"
 #include "tests/support/server_process.h"
 
@@ -79,8 +80,10 @@ int PlayerRequest(const ServerProcess& server, double* seconds = nullptr, int ti
 // A raw TLS connection for requests the game's client would never send.
 class RawTls {
 public:
-    RawTls(int port, const std::string& from) : fd_(Connect(port, from)) {
+    // groups: the key exchange curves offered, in order (the system's when empty).
+    RawTls(int port, const std::string& from, const char* groups = nullptr) : fd_(Connect(port, from)) {
         ctx_ = SSL_CTX_new(TLS_client_method());
+        if (groups) SSL_CTX_set1_groups_list(ctx_, groups);
         ssl_ = SSL_new(ctx_);
         SSL_set_fd(ssl_, fd_);
         ok_ = fd_ >= 0 && SSL_connect(ssl_) == 1;
@@ -91,6 +94,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     bool Ok() const { return ok_; }
+    int Group() const { return SSL_get_negotiated_group(ssl_); }
     bool Write(const std::string& bytes) { return SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) > 0; }
     // Something came back (the socket is readable).
     bool Answered(int ms = 0) const {
@@ -270,4 +274,52 @@ TEST(ServerTransport, KeptAliveRequestsAreQuick) {
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_LT(seconds, 1.0) << "50 kept-alive requests";
+}
+
+// The key exchange is on X25519 or P-256 alone: a client that offers P-384 first (as some
+// systems' OpenSSL settings make it) is asked for X25519; one with P-384 only is refused.
+TEST(ServerTransport, TheKeyExchangeIsOnACheapCurve) {
+    ServerProcess server;
+    const struct {
+        const char* groups;
+        bool ok;
+        int group;
+    } cases[] = {{"X25519", true, NID_X25519},
+                 {"P-384:X25519:P-256", true, NID_X25519},
+                 {"P-384:P-256", true, NID_X9_62_prime256v1},
+                 {"P-384:P-521", false, 0}};
+    for (const auto& c : cases) {
+        RawTls t(server.Port(), "127.0.1.9", c.groups);
+        EXPECT_EQ(t.Ok(), c.ok) << c.groups;
+        if (c.ok) {
+            EXPECT_EQ(t.Group(), c.group) << c.groups;
+        }
+    }
+    EXPECT_EQ(PlayerRequest(server), 200);
+}
+
+// The largest backup (two saves of 4 MiB, about 11 MiB in its form) is read in many turns and
+// comes back whole.
+TEST(ServerTransport, TheLargestBackupComesBackWhole) {
+    ServerProcess server;
+    std::vector<uint8_t> bytes(size_t{4} << 20);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    const std::string save = eng::crypto::Base64Encode(bytes);
+    bytes[0] ^= 1;
+    const std::string valid = eng::crypto::Base64Encode(bytes);
+    const nlohmann::ordered_json account = {{"uid", "0a1b2c3d4e"}, {"account", "bigsave1"}, {"password", "abc123"}};
+    auto with = [&](nlohmann::ordered_json j) {
+        j.update(account);
+        return j;
+    };
+    ASSERT_EQ(server.Ask(with({{"code", 5}}))["result"], "");
+    const auto backup = server.Ask(with({{"code", 6}, {"level", 50}, {"vipLevel", 3}, {"gold", 1}, {"goldPay", 0},
+                                         {"goldAd", 0}, {"goldExchange", 0}, {"goldAh", 0}, {"db", save},
+                                         {"validDb", valid}}));
+    ASSERT_TRUE(backup.is_object());
+    EXPECT_EQ(backup["result"], "");
+    const auto restore = server.Ask(with({{"code", 7}}));
+    ASSERT_TRUE(restore.is_object());
+    EXPECT_TRUE(restore["db"] == save) << "the save came back changed";
+    EXPECT_TRUE(restore["validDb"] == valid);
 }
