@@ -289,11 +289,11 @@ function contrastProblems({ runs, shown, clear }) {
           }
         }
       }
-      if (!run.rects.length) continue;
       if (!letters) {
         out.push(`"${run.text}" (${run.where}) does not show: drawn over, or in the colour beneath it`);
         continue;
       }
+      if (!ratios.length) continue;
       ratios.sort((x, y) => x - y);
       const worst = ratios[Math.floor(ratios.length / 5)];
       if (worst < 4.5) {
