@@ -19,6 +19,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 namespace eng {
@@ -795,6 +796,12 @@ bool HttpServer::Start(std::string* error) {
             SSL_CTX_set_mode(s.tls->native_handle(), SSL_MODE_RELEASE_BUFFERS);
             s.tls->use_certificate_chain_file(s.o.certFile);
             s.tls->use_private_key_file(s.o.keyFile, asio::ssl::context::pem);
+            // The chain is sent without its root: a client trusts the root already or the chain
+            // fails anyway, and decoding a certificate is a good part of a client's handshake.
+            if (SSL_CTX_build_cert_chain(s.tls->native_handle(), SSL_BUILD_CHAIN_FLAG_CHECK |
+                                                                     SSL_BUILD_CHAIN_FLAG_NO_ROOT |
+                                                                     SSL_BUILD_CHAIN_FLAG_IGNORE_ERROR) != 1)
+                ERR_clear_error();
         } catch (const std::exception& e) {
             s.tls.reset();
             return fail(std::string("cannot use the certificate: ") + e.what());

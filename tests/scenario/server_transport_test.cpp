@@ -95,6 +95,11 @@ public:
     }
     bool Ok() const { return ok_; }
     int Group() const { return SSL_get_negotiated_group(ssl_); }
+    // Certificates the server showed.
+    int Certificates() const {
+        STACK_OF(X509)* chain = SSL_get_peer_cert_chain(ssl_);
+        return chain ? sk_X509_num(chain) : 0;
+    }
     bool Write(const std::string& bytes) { return SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) > 0; }
     // Something came back (the socket is readable).
     bool Answered(int ms = 0) const {
@@ -277,8 +282,9 @@ TEST(ServerTransport, KeptAliveRequestsAreQuick) {
 }
 
 // The key exchange is on X25519 or P-256 alone: a client that offers P-384 first (as some
-// systems' OpenSSL settings make it) is asked for X25519; one with P-384 only is refused.
-TEST(ServerTransport, TheKeyExchangeIsOnACheapCurve) {
+// systems' OpenSSL settings make it) is asked for X25519; one with P-384 only is refused. The
+// server shows its own certificate alone, not the authority the players trust.
+TEST(ServerTransport, TheHandshakeIsCheap) {
     ServerProcess server;
     const struct {
         const char* groups;
@@ -293,6 +299,7 @@ TEST(ServerTransport, TheKeyExchangeIsOnACheapCurve) {
         EXPECT_EQ(t.Ok(), c.ok) << c.groups;
         if (c.ok) {
             EXPECT_EQ(t.Group(), c.group) << c.groups;
+            EXPECT_EQ(t.Certificates(), 1) << c.groups;
         }
     }
     EXPECT_EQ(PlayerRequest(server), 200);
