@@ -106,7 +106,11 @@ void G::CreateState() {
 std::string L(std::string_view key) { return G::L ? G::L->Text(key) : std::string(); }
 std::string WordGap() { return G::L && G::L->SpacesBetweenWords() ? " " : ""; }
 std::string WithCount(const std::string& name, int count) {
-    return name + WordGap() + "x" + IntToText(count);
+    const std::string gap = WordGap();
+    // An English name may end in its own word gap ("Achievement points ").
+    std::string_view n = name;
+    while (!gap.empty() && !n.empty() && n.back() == ' ') n.remove_suffix(1);
+    return std::string(n) + gap + "x" + IntToText(count);
 }
 
 std::string Mark(std::string_view marks) {

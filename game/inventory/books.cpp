@@ -164,7 +164,7 @@ void GameControllerCore::OnClickBookItemButton(int id, bool isEquip) {
         const SecondProperty& p = G::T->secondPInfos.at(book.property[i]);
         if (locked) detail += "<color=#808080ff>";
         detail += "[" + IntToText(i + 1) + "]" + WordGap() + p.name + Mark("+") + IntToText(book.value[i]) + (p.isRate ? "%" : "");
-        if (locked) detail += "(+" + IntToText(t) + " " + L("jihuo") + ")</color>";
+        if (locked) detail += WordGap() + "(+" + IntToText(t) + " " + L("jihuo") + ")</color>";
         detail += "\n";
     }
     SetText(d, "DetailText", detail);

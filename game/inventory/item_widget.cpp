@@ -220,7 +220,7 @@ std::string GameControllerCore::GetBasePropertyStr() {
             s += name + Mark(":") + IntToText(b);
         else
             s += "<color=#808080ff>" + name + Mark(":") + IntToText(b) +
-                 "</color>\t\t<color=#ffa500ff><size=15>" + Mark("（") + "+ " + IntToText(active) + WordGap() + L("jihuo") +
+                 "</color>\t\t<color=#ffa500ff><size=15>" + Mark("（") + (WordGap().empty() ? "+ " : "+") + IntToText(active) + WordGap() + L("jihuo") +
                  Mark("）") + "</size></color> ";
         return s;
     }
@@ -252,7 +252,7 @@ std::string GameControllerCore::GetDetailStr() {
     std::string bonus = "n";
     auto head = [&](const char* key, bool active, const std::string& hint) {
         s += "<color=#FFFF00FF>" + Mark("【") + L(key) + Mark("】");
-        s += active ? "\n" : "</color><color=#808080ff>(" + hint + ")\n";
+        s += active ? "\n" : "</color><color=#808080ff>" + WordGap() + "(" + hint + ")\n";
     };
     if (info.type == "w" && info.hero != "n") {
         auto weapon = GetEquipItem("w");

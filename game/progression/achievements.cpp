@@ -139,16 +139,18 @@ std::string GameControllerCore::GetAhName(int ahId, bool isOther) {
     name.reserve(t.name.size() + t.nameAfter.size() + 48);
     name += t.name;
     name += ' ';
+    // In English a name with no words after its count ends at the count.
+    const bool gapAfter = !t.nameAfter.empty() || WordGap().empty();
     if (isOther || G::D->IsAhDone(ahId)) {
         name += IntToText(a.count);
-        name += ' ';
     } else {
         name += "<color=#ff0000ff>";
         name += IntToText(G::P->S.GetInt(t.field));
         name += '/';
         name += IntToText(a.count);
-        name += "</color> ";
+        name += "</color>";
     }
+    if (gapAfter) name += ' ';
     name += t.nameAfter;
     return name;
 }

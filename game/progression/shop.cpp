@@ -152,9 +152,11 @@ void GameControllerCore::UpdateShopPanel() {
                                                 static_cast<float>(pack.goldPay))
                              : 0;
         SetText(row, "GoldPayText", IntToText(pack.goldPay) + " " + L("zhuanshi"));
-        SetText(row, "GoldAhText", L("zengsong") + IntToText(pack.goldAh) + WordGap() + L("zhuanshi") + "(" +
+        SetText(row, "GoldAhText", L("zengsong") + IntToText(pack.goldAh) + WordGap() + L("zhuanshi") + WordGap() + "(" +
                                        IntToText(percent) + "%)");
-        SetText(row, "PriceText", IntToText(pack.price) + "¥(" + L("meiyuan") + ")");
+        // The English price names its currency once: "12 USD".
+        SetText(row, "PriceText", WordGap().empty() ? IntToText(pack.price) + "¥(" + L("meiyuan") + ")"
+                                                    : IntToText(pack.price) + WordGap() + L("meiyuan"));
         SetText(row, "GiftText", "");
         if (auto* b = row->Get<eng::Button>()) b->AddOnClick([this, id = id] { OnClickRechargeButton(IntToText(id)); });
     }

@@ -171,7 +171,7 @@ void GameControllerCore::UpdateRolePanel() {
     SetSprite(rolePanel, "HeroButton/HeroImage", loadHeroImage(hero.image));
     SetSprite(rolePanel, "HeroButton/ColorImage", app.GetResources().LoadSprite("Sprites/Colors/" + hero.color));
     SetText(rolePanel, "HeroButton/NameText",
-            GetStr(hero.name, hero.color) + Black("[" + G::T->wTypeInfos.at(hero.wType).name + "]"));
+            GetStr(hero.name, hero.color) + WordGap() + Black("[" + G::T->wTypeInfos.at(hero.wType).name + "]"));
 
     for (const auto& [letter, property] : G::T->mainPInfos) {
         eng::Node* slot = rolePanel->Find(letter);

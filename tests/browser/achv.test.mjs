@@ -57,6 +57,7 @@ test('heroes, a first batch of missions, the exchange and the achievement gate',
   await node('HeroPanel/ToggleGroup/SToggle').click();
   await node('HeroPanel/sScrollView').waitFor({ state: 'visible' });
   assert.ok(await node('HeroPanel/sScrollView/Viewport/Content').locator(':scope > .node').count() > 10);
+  await review(page, 'achv-skills');
   await node('HeroPanel/ToggleGroup/HeroGiftToggle').click();
   await node('HeroPanel/HeroGiftScrollView/Viewport/Content/1').waitFor({ state: 'visible' });
   assert.equal(await text('HeroPanel/HeroGiftScrollView/Viewport/Content/1/AhPointText'), 'Unlock 2 generals');

@@ -77,12 +77,15 @@ const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 const sizes = [[360, 740, ''], [1280, 800, '-1280']];
 
 // Every shown text of the page that can be measured: its colour, the rectangles of its runs on
-// the screen, and whether it overflows its box or breaks a word. Runs inside something that
-// moves (a toast, a floating number) or beneath a modal are left out; so is text hidden under
-// another panel.
+// the screen, and whether it overflows its box or breaks a word. Runs beneath a modal, beneath
+// another layer (a panel, a pop, a toast) or beneath something that moves are left out.
 function shownTexts() {
-  const moving = document.getAnimations().map((a) => a.effect && a.effect.target).filter(Boolean);
-  const movingRects = moving.map((m) => m.getBoundingClientRect());
+  // Held animations are measured where they stand; one begun since (a toast just come) is still
+  // on its way, and so is what it passes over.
+  const held = (window.reviewHeld || []).map(([a]) => a.effect?.target).filter(Boolean);
+  const moving = document.getAnimations().filter((a) => a.playState === 'running').map((a) => a.effect?.target).filter(Boolean);
+  // A layer: a panel of the canvas, or a panel or pop inside one.
+  const layer = (el) => el.closest('.pos-fill, .pos-pop, .pos-top, .pos-bottom, .root > .node');
   const path = (el) => {
     const names = [];
     for (let n = el.closest('.node'); n && !n.classList.contains('root'); n = n.parentElement.closest('.node')) names.unshift(n.dataset.name);
@@ -91,10 +94,17 @@ function shownTexts() {
   const cut = (s) => (s.length > 40 ? s.slice(0, 40) + '...' : s);
   const runs = [];
   const boxes = [];
+  window.reviewRuns = [];
+  // Texts take no presses; while they are measured they do, so that what is hit at a text's
+  // middle is the text itself unless something is drawn over it.
+  const probe = new CSSStyleSheet();
+  probe.replaceSync('#stage .text, #stage .text * { pointer-events: auto !important; }');
+  document.adoptedStyleSheets = [...document.adoptedStyleSheets, probe];
   for (const t of document.querySelectorAll('#stage .text')) {
     if (!t.textContent.trim() || t.closest('[inert]') || !t.checkVisibility({ opacityProperty: true, visibilityProperty: true })) continue;
-    // A control that cannot be used is drawn faint on purpose.
-    if (t.closest('[aria-disabled="true"]')) continue;
+    // A button that cannot be pressed is drawn faint on purpose (a row of a list or a tab that
+    // cannot be chosen still tells the player something, and reads).
+    if (t.closest('.button[aria-disabled="true"]:not(.list-row)')) continue;
     if (moving.some((m) => m.contains(t))) continue;
     const node = t.closest('.node');
     const where = path(t);
@@ -149,27 +159,73 @@ function shownTexts() {
         return { x, y, w: Math.min(q.right, view.right, innerWidth) - x, h: Math.min(q.bottom, view.bottom, innerHeight) - y, full: q.height };
       }).filter((q) => q.w >= 2 && q.h >= q.full / 2);  // a sliver at a list's edge is not read
       if (!rects.length) continue;
-      // Under a toast or anything else that moves, what is drawn beneath changes as it goes.
+      // Under something that moves, what is drawn beneath changes as it goes; under a held toast
+      // of another layer (which takes no presses) it is hidden.
       const over = (a, b) => a.x < b.right && a.x + a.w > b.left && a.y < b.bottom && a.y + a.h > b.top;
-      if (rects.some((q) => movingRects.some((m) => over(q, m)))) continue;
-      // Hidden under another panel: the object at the run's middle is neither the text's own
-      // object nor one that holds it (texts take no presses, so the hit is their object).
+      const above = [...moving, ...held.filter((m) => !m.contains(t) && !layer(m)?.contains(t))].map((m) => m.getBoundingClientRect());
+      if (rects.some((q) => above.some((m) => over(q, m)))) continue;
+      // Drawn over at its middle by another layer: hidden there on purpose. Something of its own
+      // layer drawn over it must let it show through (its pixels say whether it does).
       const mid = rects[0];
       const hit = document.elementFromPoint(mid.x + mid.w / 2, mid.y + mid.h / 2);
-      if (!hit || !(hit.contains(el) || node.contains(hit))) continue;
+      if (!hit) continue;
+      if (!t.contains(hit) && !layer(hit)?.contains(t)) continue;
       const cs = getComputedStyle(el);
       let alpha = 1;
       for (let a = el; a && a !== document.body; a = a.parentElement) alpha *= parseFloat(getComputedStyle(a).opacity);
-      runs.push({ text: cut(tn.data.trim()), where, color: cs.color, shadow: cs.textShadow, alpha, rects });
+      runs.push({ text: cut(tn.data.trim()), where, color: cs.color, alpha, rects });
+      window.reviewRuns.push([tn, tn.data, range.getBoundingClientRect()]);
     }
   }
+  document.adoptedStyleSheets = document.adoptedStyleSheets.filter((x) => x !== probe);
   return { runs, boxes };
 }
 
-// The contrast of each run against what is drawn beneath it (a screenshot with every text made
-// clear): the run fails when a fifth of the pixels around its letters read below 4.5:1. A dark
-// edge (text-shadow) drawn around the letters counts as their background.
-function contrastProblems({ runs, png }) {
+// Which runs are as and where they were when measured, with nothing that moves come over them
+// since (a fight goes on while it is reviewed: a new toast pushes the others up).
+function stillRuns() {
+  const movers = document.getAnimations().filter((a) => a.playState === 'running' && a.effect?.target)
+    .map((a) => a.effect.target.getBoundingClientRect());
+  const over = (a, b) => a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
+  return window.reviewRuns.map(([tn, data, was]) => {
+    if (!tn.isConnected || tn.data !== data) return false;
+    const range = document.createRange();
+    range.selectNodeContents(tn);
+    const now = range.getBoundingClientRect();
+    return Math.abs(now.left - was.left) < 1 && Math.abs(now.top - was.top) < 1 && !movers.some((m) => over(now, m));
+  });
+}
+
+// Holds every animation (or lets them go on where they were): a toast or a floating number is
+// held where it is fullest, so that it is measured as the player reads it and nothing beneath it
+// moves between the two pictures.
+function holdAnimations(on) {
+  if (on) {
+    window.reviewHeld = document.getAnimations().filter((a) => a.playState === 'running').map((a) => {
+      const at = a.currentTime;
+      a.pause();
+      const timing = a.effect?.getComputedTiming();
+      const frames = a.effect?.getKeyframes?.() ?? [];
+      if (timing && Number.isFinite(timing.activeDuration) && frames.some((f) => f.opacity !== undefined)) {
+        let best = frames[0];
+        const opacity = (f) => parseFloat(f.opacity ?? 1);
+        for (const f of frames) if (opacity(f) > opacity(best)) best = f;
+        a.currentTime = timing.delay + best.computedOffset * timing.duration;
+      }
+      return [a, at];
+    });
+  } else {
+    for (const [a, at] of window.reviewHeld || []) { a.currentTime = at; a.play(); }
+    window.reviewHeld = [];
+  }
+}
+
+// The contrast of each run against what is drawn around its letters. The letters are where the
+// picture as shown (`shown`) differs from one with every text made clear (`clear`, which keeps
+// their edges: text-shadow); the run fails when a fifth of the pixels that touch its letters read
+// below 4.5:1 against its ink, so that an edge counts as far as it is drawn. A run none of whose
+// letters show is drawn over (or drawn in the colour beneath it).
+function contrastProblems({ runs, shown, clear }) {
   const rgb = (c) => {
     const m = /rgba?\(([^)]+)\)/.exec(c);
     if (!m) return null;
@@ -182,26 +238,50 @@ function contrastProblems({ runs, png }) {
   };
   const ratio = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
   const hex = (c) => '#' + c.slice(0, 3).map((x) => Math.round(x).toString(16).padStart(2, '0')).join('');
-  return (async () => {
+  const pixels = async (png) => {
     const bytes = Uint8Array.from(atob(png), (ch) => ch.charCodeAt(0));
     const bmp = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
     const canvas = new OffscreenCanvas(bmp.width, bmp.height);
     const ctx = canvas.getContext('2d');
     ctx.drawImage(bmp, 0, 0);
-    const img = ctx.getImageData(0, 0, bmp.width, bmp.height).data;
+    return { width: bmp.width, height: bmp.height, data: ctx.getImageData(0, 0, bmp.width, bmp.height).data };
+  };
+  return (async () => {
+    const { width, height, data: img } = await pixels(clear);
+    const seen = (await pixels(shown)).data;
     const out = [];
     for (const run of runs) {
       const ink = rgb(run.color);
       if (!ink) continue;
       const a = ink[3] * run.alpha;
-      const edge = /rgba?\([^)]+\)/.exec(run.shadow || '');
-      const shadow = edge ? rgb(edge[0]) : null;
       const ratios = [];
-      let sum = [0, 0, 0];
+      let sum = [0, 0, 0], letters = 0;
+      // How far the full ink is from what is beneath a pixel.
+      const ink3diff = (i) => Math.max(24, Math.abs(ink[0] - img[i]) + Math.abs(ink[1] - img[i + 1]) + Math.abs(ink[2] - img[i + 2]));
       for (const q of run.rects) {
-        for (let y = Math.max(0, Math.floor(q.y)); y < Math.min(bmp.height, Math.ceil(q.y + q.h)); y++) {
-          for (let x = Math.max(0, Math.floor(q.x)); x < Math.min(bmp.width, Math.ceil(q.x + q.w)); x++) {
-            const i = (y * bmp.width + x) * 4;
+        // Only inside the run's box (a list's edge may cut it, and beyond that edge is another place).
+        const [x0, y0] = [Math.max(0, Math.ceil(q.x)), Math.max(0, Math.ceil(q.y))];
+        const [x1, y1] = [Math.min(width, Math.floor(q.x + q.w)), Math.min(height, Math.floor(q.y + q.h))];
+        const w = x1 - x0, h = y1 - y0;
+        if (w <= 2 || h <= 2) continue;
+        const letter = new Uint8Array(w * h);
+        for (let y = 1; y < h - 1; y++) {
+          for (let x = 1; x < w - 1; x++) {
+            const i = ((y0 + y) * width + x0 + x) * 4;
+            const d = Math.abs(seen[i] - img[i]) + Math.abs(seen[i + 1] - img[i + 1]) + Math.abs(seen[i + 2] - img[i + 2]);
+            if (d > 24) letters++;
+            // The letter's body: where its ink covers well (its soft rim is what touches it).
+            if (d > 0.4 * ink3diff(i)) letter[y * w + x] = 1;
+          }
+        }
+        // The pixels that touch a letter and are none.
+        for (let y = 0; y < h; y++) {
+          for (let x = 0; x < w; x++) {
+            if (letter[y * w + x]) continue;
+            let touches = false;
+            for (let dy = -1; dy <= 1 && !touches; dy++) for (let dx = -1; dx <= 1; dx++) if (letter[(y + dy) * w + x + dx]) { touches = true; break; }
+            if (!touches) continue;
+            const i = ((y0 + y) * width + x0 + x) * 4;
             const bg = [img[i], img[i + 1], img[i + 2]];
             const drawn = ink.slice(0, 3).map((c, k) => a * c + (1 - a) * bg[k]);
             ratios.push(ratio(lum(drawn), lum(bg)));
@@ -209,10 +289,13 @@ function contrastProblems({ runs, png }) {
           }
         }
       }
+      if (!letters) {
+        out.push(`"${run.text}" (${run.where}) does not show: drawn over, or in the colour beneath it`);
+        continue;
+      }
       if (!ratios.length) continue;
       ratios.sort((x, y) => x - y);
-      let worst = ratios[Math.floor(ratios.length / 5)];
-      if (shadow && shadow[3] >= 0.6) worst = Math.max(worst, ratio(lum(ink), lum(shadow)));
+      const worst = ratios[Math.floor(ratios.length / 5)];
       if (worst < 4.5) {
         const mean = sum.map((s) => s / ratios.length);
         out.push(`"${run.text}" (${run.where}) reads ${worst.toFixed(1)}:1, ${hex(ink)} on about ${hex(mean)}`);
@@ -222,12 +305,13 @@ function contrastProblems({ runs, png }) {
   })();
 }
 
-// Makes every text clear (or shows them again), for a picture of what is drawn beneath them. A
-// sheet of the page's own (the page's policy takes no inline style).
+// Makes every text clear (or shows them again), for a picture of what is drawn beneath and around
+// their letters (their edges stay). A sheet of the page's own (the page's policy takes no inline
+// style).
 function clearTexts(on) {
   if (on) {
     const sheet = new CSSStyleSheet();
-    sheet.replaceSync('#stage .text, #stage .text * { color: transparent !important; text-shadow: none !important; }');
+    sheet.replaceSync('#stage .text, #stage .text * { color: transparent !important; }');
     window.reviewSheet = sheet;
     document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
   } else {
@@ -237,30 +321,41 @@ function clearTexts(on) {
 
 const nextFrame = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
-// The review of the screen as it stands: a screenshot at a phone's and at a desktop's size
-// (NAME.png, NAME-1280.png in TH_TEST_OUTPUT), and at each size every shown text reads 4.5:1
-// against its background, fits its box and breaks no word (NAME-review.txt lists the texts that
-// do not). The page keeps its size afterwards.
-export async function review(page, name) {
+// What the review finds on the screen as it stands, at a phone's and at a desktop's size: every
+// shown text that does not read 4.5:1 against its background, does not fit its box or breaks a
+// word. With a name, a screenshot at each size (NAME.png, NAME-1280.png in TH_TEST_OUTPUT). The
+// page keeps its size afterwards.
+export async function reviewFindings(page, name = null) {
   const original = page.viewportSize();
   const problems = [];
   for (const [width, height, suffix] of sizes) {
     await page.setViewportSize({ width, height });
     await nextFrame(page);
-    await page.screenshot({ path: join(outDir, `${name}${suffix}.png`) });
+    await page.evaluate(holdAnimations, true);
+    await nextFrame(page);
     const { runs, boxes } = await page.evaluate(shownTexts);
+    const shown = await page.screenshot(name ? { path: join(outDir, `${name}${suffix}.png`) } : {});
     await page.evaluate(clearTexts, true);
     await nextFrame(page);
-    const png = (await page.screenshot()).toString('base64');
+    const clear = await page.screenshot();
     await page.evaluate(clearTexts, false);
-    const dim = await page.evaluate(contrastProblems, { runs, png });
+    const still = await page.evaluate(stillRuns);
+    await page.evaluate(holdAnimations, false);
+    const dim = await page.evaluate(contrastProblems,
+      { runs: runs.filter((_, i) => still[i]), shown: shown.toString('base64'), clear: clear.toString('base64') });
     for (const p of [...boxes, ...dim]) problems.push(`${width}px: ${p}`);
   }
   await page.setViewportSize(original);
   await nextFrame(page);
-  // The findings are kept beside the screenshots; some screens still have them, so they fail the
-  // test only when TH_REVIEW_STRICT is set.
+  return problems;
+}
+
+// The review of a screen: its screenshots, and a failure for any text that does not read (the
+// findings are also kept in NAME-review.txt beside the screenshots; with TH_REVIEW_STRICT=0 they
+// are only listed there).
+export async function review(page, name) {
+  const problems = await reviewFindings(page, name);
   writeFileSync(join(outDir, `${name}-review.txt`), problems.map((p) => `${p}\n`).join(''));
-  if (process.env.TH_REVIEW_STRICT) assert.deepEqual(problems, [], `${name}: texts that do not read`);
+  if (process.env.TH_REVIEW_STRICT !== '0') assert.deepEqual(problems, [], `${name}: texts that do not read`);
   else if (problems.length) console.log(`${name}: ${problems.length} texts that do not read (${name}-review.txt)`);
 }
