@@ -455,10 +455,10 @@
 
   // The rows of a scroll view's content. Showing the whole bag at once would hold a slow phone
   // for most of a second and keep hundreds of pictures drawn: a long list has elements for its
-  // first rows only, and for more, a batch at a time, while its last row is within a screen of
+  // first rows only, and for more, a batch at a time, while its last row is within two screens of
   // the view (an intersection observer, which reads no layout of its own).
   const FIRST_ROWS = 20;
-  const MORE_ROWS = 20;
+  const MORE_ROWS = 10;
   const SLICE_MS = 8;
   const isList = (e) => !!e.parent?.parent?.c.scroll;
   function watchRows(e) {
@@ -466,7 +466,7 @@
     if (!e.rowWatch && scroller) {
       e.rowWatch = new IntersectionObserver((seen) => {
         if (seen.some((s) => s.isIntersecting) && e.el && nodes.get(e.id) === e) moreRows(e);
-      }, { root: scroller, rootMargin: '0px 0px 100% 0px' });
+      }, { root: scroller, rootMargin: '0px 0px 200% 0px' });
     }
     if (!e.rowWatch) return;
     e.rowWatch.disconnect();
