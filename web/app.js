@@ -445,44 +445,52 @@
     el.dataset.name = e.name;
     for (const kind of Object.keys(e.c)) renderers[kind](e);
     el.hidden = !e.active;
-    // A long list's first rows come at once, the others in slices (see buildRows).
-    const now = isList(e) && e.kids.length > 2 * FIRST_ROWS ? FIRST_ROWS : e.kids.length;
+    // A long list's first rows come at once, the others as the list is scrolled near them.
+    if (isList(e) && e.kids.length > 2 * FIRST_ROWS) e.rowsDue = FIRST_ROWS;
+    const now = Math.min(e.kids.length, e.rowsDue ?? Infinity);
     for (let i = 0; i < now; i++) if (placed(e.kids[i])) el.appendChild(materialize(e.kids[i]));
-    if (now < e.kids.length) { unbuilt.add(e); scheduleRows(); }
+    if (e.rowsDue !== undefined) watchRows(e);
     return el;
   }
 
   // The rows of a scroll view's content. Showing the whole bag at once would hold a slow phone
-  // for most of a second: the rows beyond the first screens are made between frames instead.
+  // for most of a second and keep hundreds of pictures drawn: a long list has elements for its
+  // first rows only, and for more, a batch at a time, while its last row is within a screen of
+  // the view (an intersection observer, which reads no layout of its own).
   const FIRST_ROWS = 20;
+  const MORE_ROWS = 20;
   const SLICE_MS = 8;
   const isList = (e) => !!e.parent?.parent?.c.scroll;
-  const unbuilt = new Set();
-  let rowsDue = false;
-  function scheduleRows() {
-    if (!rowsDue) { rowsDue = true; setTimeout(buildRows, 0); }
-  }
-  function buildRows() {
-    rowsDue = false;
-    const until = performance.now() + SLICE_MS;
-    for (const e of unbuilt) {
-      if (e.el && nodes.get(e.id) === e) {
-        for (const k of e.kids) {
-          if (!placed(k) || (k.el && k.el.parentNode === e.el)) continue;
-          if (performance.now() > until) { scheduleRows(); return; }
-          place(k);
-        }
-      }
-      unbuilt.delete(e);
+  function watchRows(e) {
+    const scroller = e.parent.parent.el;
+    if (!e.rowWatch && scroller) {
+      e.rowWatch = new IntersectionObserver((seen) => {
+        if (seen.some((s) => s.isIntersecting) && e.el && nodes.get(e.id) === e) moreRows(e);
+      }, { root: scroller, rootMargin: '0px 0px 100% 0px' });
     }
+    if (!e.rowWatch) return;
+    e.rowWatch.disconnect();
+    const last = e.kids.slice(0, e.rowsDue).reverse().find((k) => k.el && k.el.parentNode === e.el);
+    if (last && e.rowsDue < e.kids.length) e.rowWatch.observe(last.el);
+  }
+  function moreRows(e) {
+    e.rowsDue = Math.min(e.kids.length, e.rowsDue + MORE_ROWS);
+    showRows(e);
+  }
+  // Gives the rows now due their elements (after more are due, or earlier rows went away).
+  function showRows(e) {
+    for (const k of e.kids.slice(0, e.rowsDue)) if (placed(k) && !(k.el && k.el.parentNode === e.el)) place(k);
+    watchRows(e);
   }
 
   // A hidden subtree this big is let go rather than kept aside: showing it again builds it afresh,
-  // its long lists in slices.
+  // its long lists from their first rows.
   const KEEP_ASIDE = 1500;
   function drop(e) {
     if (!e.el) return;
     e.el = null;
+    if (e.rowWatch) { e.rowWatch.disconnect(); e.rowWatch = undefined; }
+    e.rowsDue = undefined;
     e.parts = {};
     e.extraClasses = undefined;
     for (const k of e.kids) drop(k);
@@ -497,6 +505,8 @@
     if (placed(e) === inside) return;
     if (!inside) {
       const i = p.kids.indexOf(e);
+      // A row beyond those a long list has drawn comes with its batch.
+      if (i >= (p.rowsDue ?? Infinity)) return;
       let next = null;
       for (let j = i + 1; j < p.kids.length && !next; j++) {
         const s = p.kids[j];
@@ -717,6 +727,7 @@
         forget(e);
         if (e.parent) e.parent.kids.splice(e.parent.kids.indexOf(e), 1);
         if (e.el) e.el.remove();
+        if (e.parent?.rowsDue !== undefined && e.parent.el) showRows(e.parent);
         return;
       }
       case 'audio': playAudio(op); return;
