@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,6 +26,7 @@
 #include "engine/app.h"
 #include "engine/crypto.h"
 #include "engine/http_client.h"
+#include "engine/http_server.h"
 #include "engine/log.h"
 #include "game/data/constants.h"
 #include "game/data/g.h"
@@ -79,9 +81,8 @@ public:
     BenchClient(int port, std::string from)
         : port_(port), from_(std::move(from)), lib_(OSSL_LIB_CTX_new()),
           ctx_(SSL_CTX_new_ex(lib_, nullptr, TLS_client_method())) {
-        // What OpenSSL offers by itself, whatever this machine's settings prefer: the server
-        // takes no other curve, and a first offer it does not take only costs this process a key.
-        if (!lib_ || !ctx_ || SSL_CTX_set1_groups_list(ctx_, "X25519:P-256") != 1) std::abort();
+        // The server's curves, as the game's own client offers them.
+        if (!lib_ || !ctx_ || SSL_CTX_set1_groups_list(ctx_, eng::kTlsGroups) != 1) std::abort();
     }
     ~BenchClient() {
         Close();
@@ -168,13 +169,25 @@ enum class Kind { Notice, Gift, Backup, BoutBegin, BoutEnd, Board, Orders };
 // The game's own pattern for a player's ten requests: the notice, board refreshes, order
 // checks, a bout, a gift code; every other player also backs up a full save (a password check
 // on the hash pool). Each player starts at another place of the pattern, so that the players'
-// backups do not all come at once.
+// backups do not all come at once. A player presses the backup button rarely: its backups come
+// no faster than the server's per-source bucket of password requests refills (a backup due
+// sooner is PacedKind's request instead), so that the server refuses none for the bucket.
+const Kind kPattern[] = {Kind::Notice, Kind::Board, Kind::Orders, Kind::BoutBegin, Kind::BoutEnd,
+                         Kind::Board,  Kind::Gift,  Kind::Orders, Kind::Board,     Kind::Backup};
+constexpr int kPatternSize = sizeof kPattern / sizeof kPattern[0];
+
 Kind MixKind(int i, int client) {
-    static const Kind pattern[] = {Kind::Notice, Kind::Board, Kind::Orders, Kind::BoutBegin, Kind::BoutEnd,
-                                   Kind::Board,  Kind::Gift,  Kind::Orders, Kind::Board,     Kind::Backup};
-    const Kind k = pattern[(i + client) % 10];
+    const Kind k = kPattern[(i + client) % kPatternSize];
     return k == Kind::Backup && client % 2 ? Kind::Notice : k;
 }
+// What a player sends in place of a backup due before its bucket has refilled: the pattern's
+// next request that is not a password request.
+Kind PacedKind(int i, int client) {
+    for (int n = 1;; ++n)
+        if (const Kind k = MixKind(i + n, client); k != Kind::Backup) return k;
+}
+// The seconds between one player's backups: one token of the server's own bucket.
+const std::chrono::duration<double> kBackupEvery{1.0 / server::RulesLimits{}.hashPerSecond};
 
 nlohmann::ordered_json MixRequest(Kind kind, const std::string& uid, const std::string& save) {
     nlohmann::ordered_json j;
@@ -231,11 +244,16 @@ constexpr int kClients = 64, kPerClient = 10;
 // one notice request when made: a new library context's first handshake fetches its algorithms.
 struct Players {
     std::vector<std::unique_ptr<BenchClient>> clients;
-    std::vector<std::vector<std::string>> forms;  // [player][request]
-    Players(const InProcessServer& s, const std::string& save) : forms(kClients) {
+    std::vector<std::vector<std::string>> forms, paced;  // [player][request]: MixKind's, PacedKind's
+    // [server's port][player]: when the player's next backup to that server may go.
+    std::map<int, std::vector<std::chrono::steady_clock::time_point>> nextBackup;
+    Players(const InProcessServer& s, const std::string& save) : forms(kClients), paced(kClients) {
         for (int c = 0; c < kClients; ++c) {
             const std::string uid = "u" + std::to_string(c);
-            for (int i = 0; i < kPerClient; ++i) forms[c].push_back(Form(s.cipher, MixRequest(MixKind(i, c), uid, save)));
+            for (int i = 0; i < kPerClient; ++i) {
+                forms[c].push_back(Form(s.cipher, MixRequest(MixKind(i, c), uid, save)));
+                paced[c].push_back(Form(s.cipher, MixRequest(PacedKind(i, c), uid, save)));
+            }
             clients.push_back(std::make_unique<BenchClient>(s.port, "127.0.3." + std::to_string(c + 1)));
             if (!clients.back()->Post(Form(s.cipher, MixRequest(Kind::Notice, uid, "")), false)) std::abort();
         }
@@ -249,19 +267,34 @@ struct Timed {
 };
 
 // The players at once, each sending its kPerClient requests of the mix on a new TLS connection
-// apiece (as the game does); each request's kind and seconds into times.
+// apiece (as the game does), its backups paced; each request's kind and seconds into times.
 void RunMix(const InProcessServer& s, Players& players, std::vector<Timed>* times = nullptr) {
     std::vector<std::vector<Timed>> mine(kClients);
     std::vector<std::thread> threads;
+    auto& nextBackup = players.nextBackup[s.port];
+    if (nextBackup.empty())  // the players' first backups spread over one refill, not all at once
+        for (int c = 0; c < kClients; ++c)
+            nextBackup.push_back(std::chrono::steady_clock::now() +
+                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(kBackupEvery * c / kClients));
     for (int c = 0; c < kClients; ++c)
         threads.emplace_back([&, c] {
             BenchClient& client = *players.clients[c];
             client.SetPort(s.port);
             for (int i = 0; i < kPerClient; ++i) {
+                Kind kind = MixKind(i, c);
+                const std::string* form = &players.forms[c][i];
+                if (kind == Kind::Backup) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (now < nextBackup[c]) {
+                        kind = PacedKind(i, c);
+                        form = &players.paced[c][i];
+                    } else {
+                        nextBackup[c] = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(kBackupEvery);
+                    }
+                }
                 const double t = bench::TimeOnce([&] {
-                    if (!client.Post(players.forms[c][i], false)) std::abort();
+                    if (!client.Post(*form, false)) std::abort();
                 });
-                const Kind kind = MixKind(i, c);
                 bool refused = false;
                 if (kind == Kind::Backup) {
                     const auto text = s.cipher.Open(client.Body());

@@ -16,6 +16,7 @@
 
 #include "engine/app.h"
 #include "engine/atomic_file.h"
+#include "engine/http_server.h"
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
@@ -162,6 +163,8 @@ void Configure(Client& c, int timeout, bool tls, const std::string& extraCaFile,
         // again on every connection; the store already searches this folder, so naming it adds
         // nothing to what is trusted.
         c.set_ca_cert_path("", SystemCertFolder());
+        // Offered as our server takes them, so that its handshake needs no second hello.
+        if (SSL_CTX* ctx = c.ssl_context()) SSL_CTX_set1_groups_list(ctx, kTlsGroups);
     }
     c.set_connection_timeout(timeout);
     c.set_read_timeout(timeout);

@@ -785,10 +785,8 @@ bool HttpServer::Start(std::string* error) {
                                asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
                                asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use);
             SSL_CTX_set_options(s.tls->native_handle(), SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
-            // Key exchange on the two cheap curves only, whatever the system's OpenSSL settings
-            // prefer: a handshake on P-384 costs the server about 1.7 ms of a core against 0.1 ms
-            // on X25519. A client that offers P-384 first is asked for X25519 (one more round trip).
-            if (SSL_CTX_set1_groups_list(s.tls->native_handle(), "X25519:P-256") != 1)
+            // Key exchange on the two cheap curves only.
+            if (SSL_CTX_set1_groups_list(s.tls->native_handle(), kTlsGroups) != 1)
                 throw std::runtime_error("the key exchange groups");
             // Clients make a new connection per request without resuming: tickets are waste.
             SSL_CTX_set_num_tickets(s.tls->native_handle(), 0);

@@ -25,6 +25,12 @@
 
 namespace eng {
 
+// The key exchange groups of our TLS, server and game client alike, whatever the system's
+// OpenSSL settings prefer: a handshake on P-384 costs the server about 1.7 ms of a core against
+// 0.1 ms on X25519, and a client whose first offer the server does not take pays one more round
+// trip (the server asks again for X25519).
+inline constexpr const char* kTlsGroups = "X25519:P-256";
+
 struct HttpLimits {
     // TLS handshake, request line, headers and body: the whole request must be in by then
     // (counted from the connection's start for its first request, from its first byte after).

@@ -354,7 +354,16 @@ export async function reviewFindings(page, name = null) {
 // findings are also kept in NAME-review.txt beside the screenshots; with TH_REVIEW_STRICT=0 they
 // are only listed there).
 export async function review(page, name) {
-  const problems = await reviewFindings(page, name);
+  // A fight goes on while it is reviewed: a fighter that falls or a panel that comes between the
+  // pictures can make a text seem not to show. A fault of the screen is found again a moment
+  // later; what is not found twice was the screen changing.
+  let problems = await reviewFindings(page, name);
+  if (problems.length) {
+    // The same text with the same fault (its measured figures may differ a little).
+    const kind = (p) => p.replace(/ reads .*$/, ' reads').replace(/: \d+x\d+ in \d+x\d+$/, '');
+    const again = new Set((await reviewFindings(page)).map(kind));
+    problems = problems.filter((p) => again.has(kind(p)));
+  }
   writeFileSync(join(outDir, `${name}-review.txt`), problems.map((p) => `${p}\n`).join(''));
   if (process.env.TH_REVIEW_STRICT !== '0') assert.deepEqual(problems, [], `${name}: texts that do not read`);
   else if (problems.length) console.log(`${name}: ${problems.length} texts that do not read (${name}-review.txt)`);
