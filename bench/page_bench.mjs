@@ -73,11 +73,15 @@ const counter = () => {
     bench.on = on;
     if (on && !looping) { looping = true; requestAnimationFrame(tick); }
   };
-  try {
-    new PerformanceObserver((list) => {
-      for (const e of list.getEntries()) bench.longTasks.push({ start: e.startTime, duration: e.duration });
-    }).observe({ type: 'longtask', buffered: true });
-  } catch { /* no long task reports */ }
+  // A long task is script alone; a long animation frame also holds the style, layout and paint
+  // that drawing what the script changed took (opening a full bag is mostly that).
+  for (const type of ['longtask', 'long-animation-frame']) {
+    try {
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) bench.longTasks.push({ start: e.startTime, duration: e.duration });
+      }).observe({ type, buffered: true });
+    } catch { /* no such reports */ }
+  }
 };
 
 async function startGame(dataDir) {
