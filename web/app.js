@@ -710,7 +710,11 @@
         if (!e) return;
         if (typeof op.name === 'string') { e.name = op.name; if (e.el) e.el.dataset.name = op.name; }
         if (op.c) applyComponents(e, op.c);
-        if (typeof op.active === 'boolean' && op.active !== e.active) { e.active = op.active; place(e); }
+        if (typeof op.active === 'boolean' && op.active !== e.active) {
+          e.active = op.active;
+          yield* prebuild(e);
+          place(e);
+        }
         return;
       }
       case 'add': {
@@ -718,6 +722,7 @@
         if (!parent || !op.node) return;
         const e = yield* model(op.node, parent);
         parent.kids.push(e);
+        yield* prebuild(e);
         place(e);
         return;
       }
@@ -736,6 +741,35 @@
     }
   }
 
+  // The elements of an entry about to go in, made before it goes in, deepest first and pausing
+  // after each (see applyMessages): a panel is then made over several slices with frames between
+  // them, and the frame that shows it has only its drawing to do. Its pictures are fetched as they
+  // are made, so that drawing them finds them at hand. A scroll view's rows come with it, as
+  // materialize gives them.
+  const pictures = new Map();  // url -> the image that keeps it fetched
+  function* prebuild(e) {
+    const p = e.parent;
+    if (e.el || !placed(e) || !p?.el || p.kids.indexOf(e) >= (p.rowsDue ?? Infinity)) return;
+    yield* prebuildTree(e);
+  }
+  function* prebuildTree(e) {
+    if (e.el) return;
+    if (!e.c.scroll) for (const k of e.kids) if (placed(k)) yield* prebuildTree(k);
+    materialize(e);
+    const url = /^url\("(.*)"\)$/.exec(e.parts.image?.style.backgroundImage || '')?.[1];
+    if (url) keepPicture(url);
+    yield;
+  }
+  function keepPicture(url) {
+    let img = pictures.get(url);
+    if (!img) {
+      img = new Image();
+      img.src = url;
+      pictures.set(url, img);
+    }
+    return img;
+  }
+
   function showStopped(message) {
     stopped = true;
     if (stream) stream.cancel().catch(() => {});
@@ -752,13 +786,24 @@
 
   // Messages are applied in order. One that takes long (the first scene, a panel of thousands of
   // objects) is applied in slices with the browser's own work between them, so that the page
-  // keeps drawing (the loading bar moves) and no task holds it for long.
+  // keeps drawing (the loading bar moves) and no task holds it for long. A browser may run many
+  // such slices one after the other before it draws: after FRAME_MS of them the page waits until
+  // a frame has been drawn. A page that is not shown draws no frames and does not wait.
+  const FRAME_MS = 24;
   const inbox = [];
   let work = null;      // the steps of the message being applied
   let working = false;  // a slice is due
+  let drawn = true;     // a frame was drawn since the last slice
+  let since = 0;        // when the slices since the last frame began
   function applyMessages() {
     working = false;
-    const until = performance.now() + SLICE_MS;
+    const now = performance.now();
+    if (drawn) {
+      drawn = false;
+      since = now;
+      requestAnimationFrame(() => { drawn = true; });
+    }
+    const until = now + SLICE_MS;
     while (!stopped) {
       if (!work) {
         if (!inbox.length) return;
@@ -773,11 +818,19 @@
         if (done) { work = null; break; }
       }
       if (work || (inbox.length && performance.now() >= until)) {
-        working = true;
-        setTimeout(applyMessages, 0);
+        nextSlice();
         return;
       }
     }
+  }
+  function nextSlice() {
+    working = true;
+    if (drawn || document.hidden || performance.now() - since < FRAME_MS - SLICE_MS) { setTimeout(applyMessages, 0); return; }
+    // After the frame's drawing; a page hidden meanwhile goes on without it.
+    let due = true;
+    const go = () => { if (due) { due = false; applyMessages(); } };
+    requestAnimationFrame(() => setTimeout(go, 0));
+    setTimeout(go, 250);
   }
 
   function setStatus(text) {
@@ -822,7 +875,7 @@
         text = text.slice(end + 2);
         if (data) inbox.push(data);
       }
-      if (inbox.length && !working) applyMessages();
+      if (inbox.length && !working) nextSlice();
     }
   }
 
@@ -838,11 +891,22 @@
   // backdrops; both are fetched with the token, so they are set up here rather than in the CSS.
   // The font comes as a cut holding the game's own texts and the whole face for every other
   // character (a player's name), which the browser fetches only when a text needs it.
+  // A browser reads an SVG picture as a document of its own, on the main thread: the backdrops are
+  // read while the loading screen shows, one a frame, rather than when the town first shows.
   async function loadLook() {
     const root = document.documentElement.style;
-    for (const name of ['town', 'fight', 'loading', 'paper', 'crest']) {
-      root.setProperty('--art-' + name, `url("${assetUrl(`art/${name}.svg`)}")`);
-    }
+    const art = ['loading', 'crest', 'town', 'paper', 'fight'].map((name) => {
+      const url = assetUrl(`art/${name}.svg`);
+      root.setProperty('--art-' + name, `url("${url}")`);
+      return url;
+    });
+    const next = () => {
+      const url = art.shift();
+      if (!url) return;
+      const img = keepPicture(url);
+      img.onload = img.onerror = () => requestAnimationFrame(() => setTimeout(next, 0));
+    };
+    next();
     if (typeof FontFace !== 'function') return;
     try {
       const ranges = await (await fetch(assetUrl('fonts/game-text.json'))).json();
