@@ -616,11 +616,16 @@
   const pictures = new Map();  // url -> its image, once decoded (kept, so that it stays decoded)
   let picturesDue = [];        // urls, the most needed first
   let picturing = false;
+  // The URL of the picture an entry shows, if it has one that is shipped.
+  function pictureOf(e) {
+    const path = e.c.image ? mediaPath(e.c.image.sprite) : null;
+    const file = path ? spriteFile(path) : null;
+    return file ? assetUrl('sprites/' + file) : null;
+  }
   function rowPictures(k, out) {
     if (!placed(k)) return out;
-    const path = k.c.image ? mediaPath(k.c.image.sprite) : null;
-    const file = path ? spriteFile(path) : null;
-    if (file) out.push(assetUrl('sprites/' + file));
+    const url = pictureOf(k);
+    if (url) out.push(url);
     for (const x of k.kids) rowPictures(x, out);
     return out;
   }
@@ -963,28 +968,33 @@
   // The elements of an entry about to go in, made before it goes in, deepest first and pausing
   // after each (see applyMessages): a panel is then made over several slices with frames between
   // them, and the frame that shows it has only its drawing to do. Its pictures are fetched as they
-  // are made, so that drawing them finds them at hand. A scroll view's rows come with it, as
-  // materialize gives them.
-  const pictures = new Map();  // url -> the image that keeps it fetched
+  // are made, so that drawing them finds them at hand. A scroll view's rows come with it, and a
+  // long list's rows with the view (showRows).
   function* prebuild(e) {
     const p = e.parent;
-    if (e.el || !placed(e) || !p?.el || p.kids.indexOf(e) >= (p.rowsDue ?? Infinity)) return;
+    if (e.el || !placed(e) || !p?.el || p.rows || (isList(p) && p.kids.length > LONG_LIST)) return;
     yield* prebuildTree(e);
   }
   function* prebuildTree(e) {
     if (e.el) return;
     if (!e.c.scroll) for (const k of e.kids) if (placed(k)) yield* prebuildTree(k);
     materialize(e);
-    const url = /^url\("(.*)"\)$/.exec(e.parts.image?.style.backgroundImage || '')?.[1];
-    if (url) keepPicture(url);
+    const url = pictureOf(e);
+    if (url) fetchPicture(url);
     yield;
   }
-  function keepPicture(url) {
-    let img = pictures.get(url);
+  // A picture fetched ahead of the frame that first draws it; once loaded it is one of `pictures`,
+  // ready for a long list's rows too.
+  const fetching = new Map();  // url -> its image, on its way
+  function fetchPicture(url) {
+    let img = pictures.get(url) || fetching.get(url);
     if (!img) {
       img = new Image();
+      const done = () => { fetching.delete(url); pictures.set(url, img); };
+      img.addEventListener('load', done);
+      img.addEventListener('error', done);
       img.src = url;
-      pictures.set(url, img);
+      fetching.set(url, img);
     }
     return img;
   }
@@ -1122,8 +1132,11 @@
     const next = () => {
       const url = art.shift();
       if (!url) return;
-      const img = keepPicture(url);
-      img.onload = img.onerror = () => requestAnimationFrame(() => setTimeout(next, 0));
+      const img = fetchPicture(url);
+      if (img.complete) { next(); return; }
+      const after = () => requestAnimationFrame(() => setTimeout(next, 0));
+      img.addEventListener('load', after);
+      img.addEventListener('error', after);
     };
     next();
     if (typeof FontFace !== 'function') return;
