@@ -3,7 +3,9 @@
 // and posts inputs. Game text is never parsed as HTML: rich text is turned into DOM nodes.
 'use strict';
 
-(() => {
+// Read first, run after the browser's first frame (the "Connecting…" line): on a slow phone,
+// reading and running the page in the same frame as the first drawing makes one long frame.
+const tavrinPage = () => {
   const token = new URLSearchParams(location.search).get('token') || '';
   const auth = 'token=' + encodeURIComponent(token);
   const stage = document.getElementById('stage');
@@ -1016,21 +1018,23 @@
   // Messages are applied in order. One that takes long (the first scene, a panel of thousands of
   // objects) is applied in slices with the browser's own work between them, so that the page
   // keeps drawing (the loading bar moves) and no task holds it for long. A browser may run many
-  // such slices one after the other before it draws: after FRAME_MS of them the page waits until
-  // a frame has been drawn. A page that is not shown draws no frames and does not wait.
+  // such slices one after the other before it draws: FRAME_MS after a frame began (the browser's
+  // own tasks in between count too), the page waits until the next one has been drawn. A page
+  // that is not shown draws no frames and does not wait.
   const FRAME_MS = 24;
   const inbox = [];
   let work = null;      // the steps of the message being applied
   let working = false;  // a slice is due
   let drawn = true;     // a frame was drawn since the last slice
-  let since = 0;        // when the slices since the last frame began
+  let drawnAt = -Infinity;  // when the last frame began
+  let since = 0;        // when the work since the last frame began
   function applyMessages() {
     working = false;
     const now = performance.now();
     if (drawn) {
       drawn = false;
-      since = now;
-      requestAnimationFrame(() => { drawn = true; });
+      since = now - drawnAt < FRAME_MS ? drawnAt : now;
+      requestAnimationFrame(() => { drawn = true; drawnAt = performance.now(); });
     }
     const until = now + SLICE_MS;
     while (!stopped) {
@@ -1164,4 +1168,11 @@
     connect();
   }
   start();
-})();
+};
+{
+  // A page that is not shown draws no frames: it begins without one.
+  let begun = false;
+  const begin = () => { if (!begun) { begun = true; tavrinPage(); } };
+  requestAnimationFrame(() => setTimeout(begin, 0));
+  setTimeout(begin, document.hidden ? 0 : 250);
+}
