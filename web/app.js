@@ -936,8 +936,7 @@ const tavrinPage = () => {
         if (op.c) applyComponents(e, op.c);
         if (typeof op.active === 'boolean' && op.active !== e.active) {
           e.active = op.active;
-          yield* prebuild(e);
-          place(e);
+          yield* showEntry(e);
         }
         return;
       }
@@ -946,8 +945,7 @@ const tavrinPage = () => {
         if (!parent || !op.node) return;
         const e = yield* model(op.node, parent);
         parent.kids.push(e);
-        yield* prebuild(e);
-        place(e);
+        yield* showEntry(e);
         return;
       }
       case 'remove': {
@@ -971,19 +969,30 @@ const tavrinPage = () => {
   // after each (see applyMessages): a panel is then made over several slices with frames between
   // them, and the frame that shows it has only its drawing to do. Its pictures are fetched as they
   // are made, so that drawing them finds them at hand. A scroll view's rows come with it, and a
-  // long list's rows with the view (showRows).
+  // long list's rows with the view (showRows). A panel of many elements goes in at the start of a
+  // frame of its own, so that the drawing of it is all that frame holds.
+  const MANY = 30;
+  function* showEntry(e) {
+    const many = (yield* prebuild(e)) >= MANY;
+    if (many) yield NEW_FRAME;
+    place(e);
+    if (many) yield NEW_FRAME;
+  }
+  // Makes the elements and returns how many it made.
   function* prebuild(e) {
     const p = e.parent;
-    if (e.el || !placed(e) || !p?.el || p.rows || (isList(p) && p.kids.length > LONG_LIST)) return;
-    yield* prebuildTree(e);
+    if (e.el || !placed(e) || !p?.el || p.rows || (isList(p) && p.kids.length > LONG_LIST)) return 0;
+    return yield* prebuildTree(e);
   }
   function* prebuildTree(e) {
-    if (e.el) return;
-    if (!e.c.scroll) for (const k of e.kids) if (placed(k)) yield* prebuildTree(k);
+    if (e.el) return 0;
+    let made = 1;
+    if (!e.c.scroll) for (const k of e.kids) if (placed(k)) made += yield* prebuildTree(k);
     materialize(e);
     const url = pictureOf(e);
     if (url) fetchPicture(url);
     yield;
+    return made;
   }
   // A picture fetched ahead of the frame that first draws it; once loaded it is one of `pictures`,
   // ready for a long list's rows too.
@@ -1022,44 +1031,60 @@ const tavrinPage = () => {
   // own tasks in between count too), the page waits until the next one has been drawn. A page
   // that is not shown draws no frames and does not wait.
   const FRAME_MS = 24;
+  const NEW_FRAME = Symbol('a new frame');  // yielded by a step that wants a frame before the next
   const inbox = [];
   let work = null;      // the steps of the message being applied
   let working = false;  // a slice is due
-  let drawn = true;     // a frame was drawn since the last slice
-  let drawnAt = -Infinity;  // when the last frame began
-  let since = 0;        // when the work since the last frame began
+  let since = 0;        // when the frame that the slices fall in began
+  let drawn = false;    // a frame began since the last slice
+  let drawnAt = -Infinity;
+  let ended = -Infinity;  // when the last slice ended
+  let watching = false; // a frame is awaited
+  let frameDue = false;
   function applyMessages() {
     working = false;
     const now = performance.now();
-    if (drawn) {
+    // A new frame's time begins with a frame, or after the page has been idle for one.
+    if (drawn || now - ended > FRAME_MS) {
+      since = drawn && now - drawnAt < FRAME_MS ? drawnAt : now;
       drawn = false;
-      since = now - drawnAt < FRAME_MS ? drawnAt : now;
-      requestAnimationFrame(() => { drawn = true; drawnAt = performance.now(); });
+    } else if (now - since > FRAME_MS - SLICE_MS && !document.hidden) {
+      afterFrame();
+      return;
     }
     const until = now + SLICE_MS;
     while (!stopped) {
       if (!work) {
-        if (!inbox.length) return;
+        if (!inbox.length) break;
         let msg;
         try { msg = JSON.parse(inbox.shift()); } catch (e) { continue; }
         work = msg.type === 'scene' ? showScene(msg) : msg.type === 'changes' ? applyChanges(msg) : null;
         if (!work) continue;
       }
       while (performance.now() < until) {
-        let done = true;
-        try { done = work.next().done; } catch (e) { console.error(e); }  // a faulty message is dropped
-        if (done) { work = null; break; }
+        let step = { done: true };
+        try { step = work.next(); } catch (e) { console.error(e); }  // a faulty message is dropped
+        if (step.done) { work = null; break; }
+        if (step.value === NEW_FRAME) { frameDue = true; break; }
       }
-      if (work || (inbox.length && performance.now() >= until)) {
-        nextSlice();
-        return;
-      }
+      if (work || (inbox.length && (frameDue || performance.now() >= until))) break;
     }
+    ended = performance.now();
+    if (!stopped && (work || inbox.length)) nextSlice();
   }
   function nextSlice() {
     working = true;
-    if (drawn || document.hidden || performance.now() - since < FRAME_MS - SLICE_MS) { setTimeout(applyMessages, 0); return; }
-    // After the frame's drawing; a page hidden meanwhile goes on without it.
+    if (!watching) {
+      watching = true;
+      requestAnimationFrame(() => { watching = false; drawn = true; drawnAt = performance.now(); });
+    }
+    if (frameDue && !document.hidden) afterFrame();
+    else setTimeout(applyMessages, 0);
+    frameDue = false;
+  }
+  // The next slice after the next frame's drawing; a page hidden meanwhile goes on without it.
+  function afterFrame() {
+    working = true;
     let due = true;
     const go = () => { if (due) { due = false; applyMessages(); } };
     requestAnimationFrame(() => setTimeout(go, 0));
@@ -1123,35 +1148,33 @@ const tavrinPage = () => {
   // The game's own font (Chinese glyphs and full-width punctuation on any machine) and the
   // backdrops; both are fetched with the token, so they are set up here rather than in the CSS.
   // The font comes as a cut holding the game's own texts and the whole face for every other
-  // character (a player's name), which the browser fetches only when a text needs it.
-  // A browser reads an SVG picture as a document of its own, on the main thread: the backdrops are
-  // read while the loading screen shows, one a frame, rather than when the town first shows.
+  // character (a player's name), which the browser fetches only when a text needs it. A browser
+  // decodes a font on the main thread, and reads an SVG picture there as a document of its own:
+  // the font comes first, then the backdrops one a frame, each set once it has been read, so that
+  // none of them meets the others in one long frame, nor the town's first.
   async function loadLook() {
+    if (typeof FontFace === 'function') {
+      const font = (async () => {
+        const ranges = await (await fetch(assetUrl('fonts/game-text.json'))).json();
+        const face = (file, unicodeRange) =>
+          new FontFace('GameSans', `url("${assetUrl(file)}")`, { unicodeRange, display: 'swap' });
+        document.fonts.add(face('fonts/game-sans.otf', ranges.rest));
+        document.fonts.add(await face('fonts/game-text.woff2', ranges.text).load());
+        document.documentElement.classList.add('game-font');
+      })().catch(() => { /* the system's fonts stand in */ });
+      // A font slow to come does not hold the backdrops back for long.
+      await Promise.race([font, sleep(1000)]);
+    }
     const root = document.documentElement.style;
-    const art = ['loading', 'crest', 'town', 'paper', 'fight'].map((name) => {
+    for (const name of ['loading', 'crest', 'town', 'paper', 'fight']) {
       const url = assetUrl(`art/${name}.svg`);
-      root.setProperty('--art-' + name, `url("${url}")`);
-      return url;
-    });
-    const next = () => {
-      const url = art.shift();
-      if (!url) return;
       const img = fetchPicture(url);
-      if (img.complete) { next(); return; }
-      const after = () => requestAnimationFrame(() => setTimeout(next, 0));
-      img.addEventListener('load', after);
-      img.addEventListener('error', after);
-    };
-    next();
-    if (typeof FontFace !== 'function') return;
-    try {
-      const ranges = await (await fetch(assetUrl('fonts/game-text.json'))).json();
-      const face = (file, unicodeRange) =>
-        new FontFace('GameSans', `url("${assetUrl(file)}")`, { unicodeRange, display: 'swap' });
-      document.fonts.add(face('fonts/game-sans.otf', ranges.rest));
-      document.fonts.add(await face('fonts/game-text.woff2', ranges.text).load());
-      document.documentElement.classList.add('game-font');
-    } catch (e) { /* the system's fonts stand in */ }
+      if (!img.complete) {
+        await new Promise((done) => { img.addEventListener('load', done); img.addEventListener('error', done); });
+      }
+      root.setProperty('--art-' + name, `url("${url}")`);
+      await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+    }
   }
 
   async function start() {
