@@ -460,7 +460,7 @@
   // that opening a list draws its first screen at once and the rest in the frames after.
   const LONG_LIST = 40;
   const FIRST_ROWS = 20;   // rows made before a line has been measured
-  const ROWS_MS = 4;       // of each frame, for making rows
+  const ROWS_MS = 5;       // of each frame, for making rows
   const NEAR = 1;          // screens around the view whose rows are shown
   const FAR = 2;           // screens beyond which rows give up their elements
   const SLICE_MS = 8;
@@ -615,7 +615,8 @@
   // would otherwise run those of a whole screen of new rows back to back before it draws again.
   const pictures = new Map();  // url -> its image, once decoded (kept, so that it stays decoded)
   let picturesDue = [];        // urls, the most needed first
-  let picturing = false;
+  const picturing = new Set();  // urls on their way
+  const PICTURES_AT_ONCE = 4;
   function rowPictures(k, out) {
     if (!placed(k)) return out;
     const path = k.c.image ? mediaPath(k.c.image.sprite) : null;
@@ -626,22 +627,23 @@
   }
   const picturesReady = (k) => rowPictures(k, []).every((url) => pictures.has(url));
   function wantPictures(rows) {
-    picturesDue = [...new Set(rows.flatMap((k) => rowPictures(k, [])))].filter((url) => !pictures.has(url));
+    picturesDue = [...new Set(rows.flatMap((k) => rowPictures(k, [])))].filter((url) => !pictures.has(url) && !picturing.has(url));
     decodePicture();
   }
   function decodePicture() {
-    if (picturing || !picturesDue.length) return;
+    if (picturing.size >= PICTURES_AT_ONCE || !picturesDue.length) return;
     const url = picturesDue.shift();
-    picturing = true;
+    picturing.add(url);
     const img = new Image();
     // Loaded is decoded for a picture of lines (and decode() would wait for a frame).
     img.onload = img.onerror = () => {
       pictures.set(url, img);
-      picturing = false;
+      picturing.delete(url);
       for (const l of lists) if (l.rows.waiting) rowsDue(l);
       decodePicture();
     };
     img.src = url;
+    decodePicture();
   }
 
   // A row's shape: the names and component kinds of its objects, down the tree. A row holding
