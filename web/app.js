@@ -478,6 +478,8 @@
   function windowRows(e) {
     const scroller = e.parent.parent.el;
     if (e.rows || !e.el || !scroller) return;
+    // Lists of a scene shown before this one are let go.
+    for (const l of lists) if (nodes.get(l.id) !== l) unwindowRows(l);
     const spacer = () => { const s = document.createElement('div'); s.className = 'list-spacer'; s.hidden = true; return s; };
     const rows = { scroller, head: spacer(), tail: spacer(), pool: new Map(), cols: 0, pitch: 0, due: false };
     rows.onScroll = () => rowsDue(e);
@@ -601,19 +603,18 @@
   // row of the block [.., to): one given up by a row of the same shape, or a new one.
   function showRow(e, shown, i, to) {
     const k = shown[i];
-    if (shownIn(e, k)) return true;
+    if (shownIn(e, k)) return;
     let next = e.rows.tail;
     for (let j = i + 1; j < to; j++) if (shownIn(e, shown[j])) { next = shown[j].el; break; }
     const taken = e.rows.pool.get(shapeOf(k))?.pop();
     if (taken) reuse(k, taken);
     e.el.insertBefore(materialize(k), next);
-    return true;
   }
 
-  // The pictures of a long list's rows are fetched and decoded one at a time before their rows
-  // show. A picture's first decoding builds a document of its own, a task of its own; the browser
-  // would otherwise run those of a whole screen of new rows back to back before it draws again.
-  const pictures = new Map();  // url -> its image, once decoded (kept, so that it stays decoded)
+  // The pictures of a long list's rows are fetched, a few at a time, before their rows show: a
+  // screen of new rows would otherwise have the browser load all their pictures back to back, a
+  // task each, before it draws again.
+  const pictures = new Map();  // url -> its image, once loaded (kept, so that it stays at hand)
   let picturesDue = [];        // urls, the most needed first
   const picturing = new Set();  // urls on their way
   const PICTURES_AT_ONCE = 4;
@@ -628,22 +629,22 @@
   const picturesReady = (k) => rowPictures(k, []).every((url) => pictures.has(url));
   function wantPictures(rows) {
     picturesDue = [...new Set(rows.flatMap((k) => rowPictures(k, [])))].filter((url) => !pictures.has(url) && !picturing.has(url));
-    decodePicture();
+    loadPicture();
   }
-  function decodePicture() {
+  function loadPicture() {
     if (picturing.size >= PICTURES_AT_ONCE || !picturesDue.length) return;
     const url = picturesDue.shift();
     picturing.add(url);
     const img = new Image();
-    // Loaded is decoded for a picture of lines (and decode() would wait for a frame).
+    // Its load is enough (decode() would wait for a frame to be drawn).
     img.onload = img.onerror = () => {
       pictures.set(url, img);
       picturing.delete(url);
       for (const l of lists) if (l.rows.waiting) rowsDue(l);
-      decodePicture();
+      loadPicture();
     };
     img.src = url;
-    decodePicture();
+    loadPicture();
   }
 
   // A row's shape: the names and component kinds of its objects, down the tree. A row holding
