@@ -462,7 +462,7 @@ const tavrinPage = () => {
   // that opening a list draws its first screen at once and the rest in the frames after.
   const LONG_LIST = 40;
   const FIRST_ROWS = 20;   // rows made before a line has been measured
-  const ROWS_MS = 4;       // of each frame, for making rows
+  const ROWS_MS = 5;       // of each frame, for making rows
   const NEAR = 1;          // screens around the view whose rows are shown
   const FAR = 2;           // screens beyond which rows give up their elements
   const SLICE_MS = 8;
@@ -480,6 +480,8 @@ const tavrinPage = () => {
   function windowRows(e) {
     const scroller = e.parent.parent.el;
     if (e.rows || !e.el || !scroller) return;
+    // Lists of a scene shown before this one are let go.
+    for (const l of lists) if (nodes.get(l.id) !== l) unwindowRows(l);
     const spacer = () => { const s = document.createElement('div'); s.className = 'list-spacer'; s.hidden = true; return s; };
     const rows = { scroller, head: spacer(), tail: spacer(), pool: new Map(), cols: 0, pitch: 0, due: false };
     rows.onScroll = () => rowsDue(e);
@@ -603,21 +605,21 @@ const tavrinPage = () => {
   // row of the block [.., to): one given up by a row of the same shape, or a new one.
   function showRow(e, shown, i, to) {
     const k = shown[i];
-    if (shownIn(e, k)) return true;
+    if (shownIn(e, k)) return;
     let next = e.rows.tail;
     for (let j = i + 1; j < to; j++) if (shownIn(e, shown[j])) { next = shown[j].el; break; }
     const taken = e.rows.pool.get(shapeOf(k))?.pop();
     if (taken) reuse(k, taken);
     e.el.insertBefore(materialize(k), next);
-    return true;
   }
 
-  // The pictures of a long list's rows are fetched and decoded one at a time before their rows
-  // show. A picture's first decoding builds a document of its own, a task of its own; the browser
-  // would otherwise run those of a whole screen of new rows back to back before it draws again.
-  const pictures = new Map();  // url -> its image, once decoded (kept, so that it stays decoded)
+  // The pictures of a long list's rows are fetched, a few at a time, before their rows show: a
+  // screen of new rows would otherwise have the browser load all their pictures back to back, a
+  // task each, before it draws again.
+  const pictures = new Map();  // url -> its image, once loaded (kept, so that it stays at hand)
   let picturesDue = [];        // urls, the most needed first
-  let picturing = false;
+  const picturing = new Set();  // urls on their way
+  const PICTURES_AT_ONCE = 4;
   // The URL of the picture an entry shows, if it has one that is shipped.
   function pictureOf(e) {
     const path = e.c.image ? mediaPath(e.c.image.sprite) : null;
@@ -633,22 +635,23 @@ const tavrinPage = () => {
   }
   const picturesReady = (k) => rowPictures(k, []).every((url) => pictures.has(url));
   function wantPictures(rows) {
-    picturesDue = [...new Set(rows.flatMap((k) => rowPictures(k, [])))].filter((url) => !pictures.has(url));
-    decodePicture();
+    picturesDue = [...new Set(rows.flatMap((k) => rowPictures(k, [])))].filter((url) => !pictures.has(url) && !picturing.has(url));
+    loadPicture();
   }
-  function decodePicture() {
-    if (picturing || !picturesDue.length) return;
+  function loadPicture() {
+    if (picturing.size >= PICTURES_AT_ONCE || !picturesDue.length) return;
     const url = picturesDue.shift();
-    picturing = true;
+    picturing.add(url);
     const img = new Image();
-    // Loaded is decoded for a picture of lines (and decode() would wait for a frame).
+    // Its load is enough (decode() would wait for a frame to be drawn).
     img.onload = img.onerror = () => {
       pictures.set(url, img);
-      picturing = false;
+      picturing.delete(url);
       for (const l of lists) if (l.rows.waiting) rowsDue(l);
-      decodePicture();
+      loadPicture();
     };
     img.src = url;
+    loadPicture();
   }
 
   // A row's shape: the names and component kinds of its objects, down the tree. A row holding

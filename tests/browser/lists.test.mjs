@@ -41,6 +41,7 @@ async function settled() {
       rows: rows.map((r) => ({
         name: r.dataset.name,
         id: r.dataset.id,
+        chosen: r.getAttribute('aria-checked'),
         texts: Array.from(r.querySelectorAll('.text')).filter((t) => t.checkVisibility()).map((t) => t.textContent),
         pictures: Array.from(r.querySelectorAll('.img-layer[data-sprite]')).filter((p) => p.checkVisibility()).map((p) => p.dataset.sprite),
       })),
@@ -71,19 +72,36 @@ test('a long list draws the rows near its view, each with its own texts, in the 
   await node('LoadingPanel').waitFor({ state: 'detached', timeout: 20000 });
   await node('MenuPanel/Buttons/PacketButton').click();
   await node(bag).locator(':scope > .node').first().waitFor({ state: 'visible' });
+  const pop = page.locator('.root > .pos-pop:not([hidden])').last();  // the item's kind says which
+  const press = async (row) => {
+    await row.click();
+    await pop.waitFor({ state: 'visible' });
+  };
+  const close = async () => {
+    await page.keyboard.press('Escape');
+    await pop.waitFor({ state: 'hidden' });
+  };
+
+  // The first row pressed is the bag's chosen one.
+  let look = await settled();
+  const first = look.rows[0].name;
+  await press(node(`${bag}/${first}`));
+  await close();
 
   const seen = new Map();  // name -> the row as first met
   const order = [];        // the rows' names in the list's order, as far as met
   let most = 0;
-  // Each look shows a run of the list's rows; a row met again shows what it showed first.
-  const check = (look) => {
-    most = Math.max(most, look.elements);
-    assert.ok(look.rows.length < bagRows / 2, `${look.rows.length} rows drawn`);
-    for (const r of look.rows) {
+  // Each look shows a run of the list's rows; a row met again shows what it showed first, and
+  // only the chosen row shows chosen.
+  const check = (l) => {
+    most = Math.max(most, l.elements);
+    assert.ok(l.rows.length < bagRows / 2, `${l.rows.length} rows drawn`);
+    for (const r of l.rows) {
       if (seen.has(r.name)) assert.deepEqual(r, seen.get(r.name), `row ${r.name} shows its own texts and pictures`);
       else seen.set(r.name, r);
+      assert.equal(r.chosen, r.name === first ? 'true' : 'false', `row ${r.name} shows whether it is chosen`);
     }
-    const names = look.rows.map((r) => r.name);
+    const names = l.rows.map((r) => r.name);
     const at = order.indexOf(names[0]);
     if (order.length) assert.ok(at >= 0, `the rows from ${names[0]} follow on from those met`);
     const run = order.slice(Math.max(at, 0), Math.max(at, 0) + names.length);
@@ -93,33 +111,31 @@ test('a long list draws the rows near its view, each with its own texts, in the 
 
   check(await settled());
   await review(page, 'lists-bag-top');
-  for (let i = 0; i < 200; i++) {
+  for (let i = 0; i < 200 && !look.atEnd; i++) {
     await scrollBy(0.5);
-    const look = await settled();
-    check(look);
-    if (look.atEnd) break;
+    check(look = await settled());
   }
   assert.equal(order.length, bagRows, 'every row is met once on the way down');
   assert.equal(new Set(order).size, bagRows);
   await review(page, 'lists-bag-end');
-  for (let i = 0; i < 200; i++) {
+  for (let i = 0; i < 200 && !look.atTop; i++) {
     await scrollBy(-0.5);
-    const look = await settled();
-    check(look);
-    if (look.atTop) break;
+    check(look = await settled());
   }
   assert.ok(most < 2500, `the page kept ${most} elements at most`);
 
-  // A row far down, found by its path, opens its own item.
+  // A row far down, found by its path, opens its own item and becomes the chosen one; the first
+  // row, which has no element meanwhile, shows it when it comes back.
   const far = order[bagRows - 20];
   const row = await scrollToRow(page, bag, far);
   const picture = await row.locator(':scope > [data-name="ItemImage"] > .img-layer').getAttribute('data-sprite');
-  assert.equal(await node(`${bag}/${far}`).count(), 1);
-  await row.click();
-  await node('EDetailPanel').waitFor({ state: 'visible' });
-  assert.equal(await node('EDetailPanel/ItemImage').locator(':scope > .img-layer').getAttribute('data-sprite'), picture,
+  await press(row);
+  assert.equal(await pop.locator(':scope > [data-name="ItemImage"] > .img-layer').getAttribute('data-sprite'), picture,
     'the pressed row\'s item is shown');
   await review(page, 'lists-bag-far-row');
-  await page.keyboard.press('Escape');
-  await node('EDetailPanel').waitFor({ state: 'hidden' });
+  await close();
+  assert.equal(await node(`${bag}/${first}`).count(), 0, 'the first row has no element');
+  assert.equal(await row.getAttribute('aria-checked'), 'true');
+  assert.equal(await (await scrollToRow(page, bag, first)).getAttribute('aria-checked'), 'false',
+    'the first row is no longer the chosen one');
 });
