@@ -446,7 +446,7 @@
     el.dataset.name = e.name;
     for (const kind of Object.keys(e.c)) renderers[kind](e);
     el.hidden = !e.active;
-    if (isList(e) && e.kids.length > LONG_LIST) windowRows(e);
+    if (longList(e)) windowRows(e);
     else for (const k of e.kids) if (placed(k)) el.appendChild(materialize(k));
     return el;
   }
@@ -465,6 +465,8 @@
   const FAR = 2;           // screens beyond which rows give up their elements
   const SLICE_MS = 8;
   const isList = (e) => !!e.parent?.parent?.c.scroll;
+  // One that lays its rows out across (scrolled sideways) keeps them all.
+  const longList = (e) => isList(e) && e.kids.length > LONG_LIST && e.c.layout?.dir !== 'row';
   const lists = new Set();  // the long lists that have elements
   let rowsFrame = 0;
   const rowsDue = (e) => {
@@ -716,7 +718,7 @@
     const inside = e.el !== null && e.el.parentNode === p.el;
     if (placed(e) === inside) return;
     // A long list's rows come and go with the view.
-    if (!p.rows && isList(p) && p.kids.length > LONG_LIST) windowRows(p);
+    if (!p.rows && longList(p)) windowRows(p);
     if (p.rows) {
       if (inside) giveUp(p, e);
       rowsDue(p);
