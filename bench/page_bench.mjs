@@ -9,6 +9,7 @@
 //   node bench/page_bench.mjs            fights for 60 s, then the floor for 60 s; judges the goals
 //   node bench/page_bench.mjs --smoke    a few seconds of each: the measuring runs, nothing is judged
 //   --seconds=N                          N seconds of fighting and of the floor
+//   --bag                                loading and the full bag opened only (their longest tasks)
 //   --trace=DIR                          Chrome's traces of the fight and of the floor in DIR, and
 //                                        what the main thread's time and the long frames are made of
 //                                        (TH_TRACE_CATEGORIES: more trace categories, comma-separated)
@@ -34,6 +35,7 @@ const seconds = secondsArg ? Number(secondsArg.slice(10)) : smoke ? 4 : 60;
 const throttle = 6;
 const traceArg = args.find((a) => a.startsWith('--trace='));
 const traceDir = traceArg ? traceArg.slice(8) : null;
+const bagOnly = args.includes('--bag');
 
 let chromium;
 try {
@@ -337,6 +339,10 @@ async function main() {
       await page.waitForTimeout(1500);
     });
     const bagTask = await longestTask(bagFrom, await now());
+    if (bagOnly) {
+      console.log(`loading: longest task ${loadingTask.toFixed(1)} ms\nfull bag opened: longest task ${bagTask.toFixed(1)} ms`);
+      return;
+    }
 
     // Fights one after the other: a fight that ends is left and the next one begun.
     const fight = async () => {

@@ -5,7 +5,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 
 packages=(g++ cmake ninja-build pkg-config nlohmann-json3-dev libssl-dev libcpp-httplib-dev
           libcli11-dev libboost-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libsodium-dev libpq-dev
-          python3 python3-fonttools python3-brotli fonts-noto-cjk vorbis-tools)
+          python3 python3-fonttools python3-brotli fonts-noto-cjk vorbis-tools librsvg2-bin)
 if [ "${1:-}" = "--tests" ]; then
     # PostgreSQL: the server's tests and benchmarks start a throw-away cluster of it.
     packages+=(chromium clang libclang-rt-14-dev postgresql)

@@ -3,17 +3,23 @@
 
 Usage: gen_art.py <repo> <out-web-dir>
 
-Writes <out>/sprites/Sprites/<folder>/<name>.svg for each sprite path found, and the page's
-backdrops under <out>/art/. The list of paths is derived, never typed: item and hero rows of
+Writes <out>/sprites/Sprites/<folder>/<name>.svg for each sprite path found, the same picture as a
+PNG beside it (which the page takes first), and the page's backdrops under <out>/art/. A browser
+reads an SVG picture as a document of its own and draws it on the page's main thread, some 10 ms
+a picture on a slow phone: a screen of a dozen pictures would hold the page for a long frame. A
+PNG is decoded and drawn off the main thread. The backdrops stay SVG: a few, drawn at any size. The list of paths is derived, never typed: item and hero rows of
 assets/data, the book table in game/data, every "sprite" in assets/scene, every full
 "Sprites/..." literal in game/, colour codes of all those rows, and the few pictures that the
 rules name outright (SLOT_SPRITES, UI_SPRITES). A file is rewritten only when its bytes change,
 so the build's later steps see no change when nothing changed. Output is deterministic.
 """
+import concurrent.futures
 import hashlib
 import json
 import os
 import re
+import shutil
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -182,6 +188,24 @@ def write_if_changed(path, data):
     return True
 
 
+# Sprites are drawn 64 units square and shown up to about three times that (a large portrait, a
+# phone's dense screen).
+SPRITE_PIXELS = 192
+
+
+def rasterize(svg_path, png_path, converter):
+    """Writes the PNG of an SVG when the SVG is newer; returns whether it wrote one."""
+    try:
+        if os.path.getmtime(png_path) >= os.path.getmtime(svg_path):
+            return False
+    except FileNotFoundError:
+        pass
+    tmp = png_path + ".tmp"
+    subprocess.run([converter, "-w", str(SPRITE_PIXELS), "-h", str(SPRITE_PIXELS), "-o", tmp, svg_path], check=True)
+    os.replace(tmp, png_path)
+    return True
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: gen_art.py <repo> <out-web-dir>")
@@ -189,6 +213,9 @@ def main():
     font = os.environ.get("TH_GLYPH_FONT", "/usr/share/fonts/opentype/noto/NotoSerifCJK-Bold.ttc")
     if not os.path.exists(font):
         sys.exit("gen_art: %s is missing (scripts/deps.sh installs fonts-noto-cjk)" % font)
+    converter = os.environ.get("TH_RSVG") or shutil.which("rsvg-convert")
+    if not converter:
+        sys.exit("gen_art: rsvg-convert is missing (scripts/deps.sh installs librsvg2-bin)")
     glyphs = Glyphs(font)
     cat = build_catalogue(repo, glyphs)
     written = 0
@@ -197,6 +224,10 @@ def main():
         target = os.path.join(out, "sprites", path + ".svg")
         wanted.add(os.path.normpath(target))
         written += write_if_changed(target, cat.items[path]())
+    sprites = sorted(wanted)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        rastered = sum(pool.map(lambda svg: rasterize(svg, svg[:-4] + ".png", converter), sprites))
+    wanted.update(svg[:-4] + ".png" for svg in sprites)
     for name, svg in S.backdrops().items():
         target = os.path.join(out, "art", name + ".svg")
         wanted.add(os.path.normpath(target))
@@ -207,11 +238,11 @@ def main():
         for root, _, files in os.walk(os.path.join(out, sub)):
             for f in files:
                 p = os.path.normpath(os.path.join(root, f))
-                if p.endswith(".svg") and p not in wanted:
+                if p.endswith((".svg", ".png")) and p not in wanted:
                     os.remove(p)
                     removed += 1
     digest = hashlib.sha256("\n".join(sorted(cat.items)).encode()).hexdigest()[:12]
-    print("art: %d pictures (%d written, %d removed) [%s]" % (len(wanted), written, removed, digest))
+    print("art: %d pictures (%d written, %d drawn as PNG, %d removed) [%s]" % (len(wanted) - len(sprites), written, rastered, removed, digest))
 
 
 if __name__ == "__main__":

@@ -352,7 +352,7 @@
         if (w > 0) el.style.width = w + 'px';
         if (h > 0) el.style.height = h + 'px';
         el.classList.toggle('sized', w > 0 || h > 0);
-      }
+      } else el.classList.remove('sized');
     },
   };
 
@@ -440,7 +440,8 @@
     return e;
   }
 
-  // The element of an entry, made (with its placed children) on first need.
+  // The element of an entry, made (with its placed children) on first need. A long list makes
+  // none for its rows here: they come with the view (showRows).
   function materialize(e) {
     if (e.el) return e.el;
     const el = document.createElement('div');
@@ -450,42 +451,254 @@
     el.dataset.name = e.name;
     for (const kind of Object.keys(e.c)) renderers[kind](e);
     el.hidden = !e.active;
-    // A long list's first rows come at once, the others as the list is scrolled near them.
-    if (isList(e) && e.kids.length > 2 * FIRST_ROWS) e.rowsDue = FIRST_ROWS;
-    const now = Math.min(e.kids.length, e.rowsDue ?? Infinity);
-    for (let i = 0; i < now; i++) if (placed(e.kids[i])) el.appendChild(materialize(e.kids[i]));
-    if (e.rowsDue !== undefined) watchRows(e);
+    if (isList(e) && e.kids.length > LONG_LIST) windowRows(e);
+    else for (const k of e.kids) if (placed(k)) el.appendChild(materialize(k));
     return el;
   }
 
   // The rows of a scroll view's content. Showing the whole bag at once would hold a slow phone
-  // for most of a second and keep hundreds of pictures drawn: a long list has elements for its
-  // first rows only, and for more, a batch at a time, while its last row is within two screens of
-  // the view (an intersection observer, which reads no layout of its own).
-  const FIRST_ROWS = 20;
-  const MORE_ROWS = 10;
+  // for most of a second and keep hundreds of pictures drawn: a long list has elements only for
+  // the rows in and near the view, between two spacers that stand for the rows above and below
+  // (at the measured height of a line of rows, so the scroll height stays). Rows scrolled more
+  // than two screens away give up their elements, which rows of the same shape coming into view
+  // take over. New rows are made a few milliseconds' worth per frame, those in view first, so
+  // that opening a list draws its first screen at once and the rest in the frames after.
+  const LONG_LIST = 40;
+  const FIRST_ROWS = 20;   // rows made before a line has been measured
+  const ROWS_MS = 5;       // of each frame, for making rows
+  const NEAR = 1;          // screens around the view whose rows are shown
+  const FAR = 2;           // screens beyond which rows give up their elements
   const SLICE_MS = 8;
   const isList = (e) => !!e.parent?.parent?.c.scroll;
-  function watchRows(e) {
+  const lists = new Set();  // the long lists that have elements
+  let rowsFrame = 0;
+  const rowsDue = (e) => {
+    e.rows.due = true;
+    if (!rowsFrame) rowsFrame = requestAnimationFrame(showLists);
+  };
+  const scrollers = new ResizeObserver((seen) => {
+    for (const e of lists) if (seen.some((s) => s.target === e.rows.scroller)) rowsDue(e);
+  });
+
+  function windowRows(e) {
     const scroller = e.parent.parent.el;
-    if (!e.rowWatch && scroller) {
-      e.rowWatch = new IntersectionObserver((seen) => {
-        if (seen.some((s) => s.isIntersecting) && e.el && nodes.get(e.id) === e) moreRows(e);
-      }, { root: scroller, rootMargin: '0px 0px 200% 0px' });
+    if (e.rows || !e.el || !scroller) return;
+    // Lists of a scene shown before this one are let go.
+    for (const l of lists) if (nodes.get(l.id) !== l) unwindowRows(l);
+    const spacer = () => { const s = document.createElement('div'); s.className = 'list-spacer'; s.hidden = true; return s; };
+    const rows = { scroller, head: spacer(), tail: spacer(), pool: new Map(), cols: 0, pitch: 0, due: false };
+    rows.onScroll = () => rowsDue(e);
+    e.rows = rows;
+    lists.add(e);
+    // The rows that already have elements (a list grown long) stay between the spacers.
+    e.el.insertBefore(rows.head, Array.from(e.el.children).find((c) => c.classList.contains('node')) || null);
+    e.el.appendChild(rows.tail);
+    scroller.addEventListener('scroll', rows.onScroll, { passive: true });
+    scrollers.observe(scroller);
+    rowsDue(e);
+  }
+
+  function unwindowRows(e) {
+    const rows = e.rows;
+    if (!rows) return;
+    rows.scroller.removeEventListener('scroll', rows.onScroll);
+    if (![...lists].some((l) => l !== e && l.rows.scroller === rows.scroller)) scrollers.unobserve(rows.scroller);
+    lists.delete(e);
+    e.rows = undefined;
+  }
+
+  function showLists() {
+    rowsFrame = 0;
+    const until = performance.now() + ROWS_MS;
+    for (const e of lists) if (e.rows.due && e.el.isConnected) showRows(e, until);
+  }
+
+  const shownIn = (e, k) => k.el !== null && k.el.parentNode === e.el;
+
+  // Brings a long list's elements to the rows in and near the view: reads the layout of the
+  // frame before (the scroll position, the rows' places), then gives up and makes rows.
+  function showRows(e, until) {
+    const rows = e.rows;
+    rows.due = false;
+    const shown = e.kids.filter(placed);
+    const n = shown.length;
+    let a = shown.findIndex((k) => shownIn(e, k)), b = a;
+    if (a >= 0) while (b < n && shownIn(e, shown[b])) b++;
+    // What the rows look like: how many to a line (a line between two others is whole) and
+    // how far one line is from the next.
+    const empty = a < 0;
+    if (!empty) {
+      const lines = [];  // [top, rows] of each line of the block
+      for (let i = a; i < b; i++) {
+        const top = shown[i].el.offsetTop;
+        if (lines.length && Math.abs(lines[lines.length - 1][0] - top) < 1) lines[lines.length - 1][1]++;
+        else lines.push([top, 1]);
+      }
+      const whole = lines.slice(1, -1).map((l) => l[1]);
+      rows.cols = whole.length ? Math.max(...whole) : Math.max(rows.cols, ...lines.map((l) => l[1]));
+      rows.gap = parseFloat(getComputedStyle(e.el).rowGap) || 0;
+      rows.pitch = lines.length > 1 ? (lines[lines.length - 1][0] - lines[0][0]) / (lines.length - 1)
+        : shown[a].el.offsetHeight + rows.gap;
     }
-    if (!e.rowWatch) return;
-    e.rowWatch.disconnect();
-    const last = e.kids.slice(0, e.rowsDue).reverse().find((k) => k.el && k.el.parentNode === e.el);
-    if (last && e.rowsDue < e.kids.length) e.rowWatch.observe(last.el);
+    const cols = rows.cols || 1, pitch = rows.pitch;
+    const lineCount = Math.ceil(n / cols);
+    // The view in lines of rows, from the top of the first line.
+    let view = null;
+    if (pitch > 0 && !empty) {
+      const first = rows.head.hidden ? shown[a].el : rows.head;
+      const s = rows.scroller.getBoundingClientRect(), l = e.el.getBoundingClientRect();
+      const y = s.top + rows.scroller.clientTop - l.top - e.el.clientTop - first.offsetTop;
+      const h = rows.scroller.clientHeight;
+      const line = (px, up) => Math.max(0, Math.min(lineCount, up ? Math.ceil(px / pitch) : Math.floor(px / pitch)));
+      view = {
+        from: line(y, false) * cols, to: Math.min(n, line(y + h, true) * cols),
+        nearFrom: line(y - NEAR * h, false) * cols, nearTo: Math.min(n, line(y + h + NEAR * h, true) * cols),
+        keepFrom: line(y - FAR * h, false) * cols, keepTo: Math.min(n, line(y + h + FAR * h, true) * cols),
+      };
+    }
+    // Rows far from the view give up their elements; a block that no longer comes near the
+    // view gives up all of them (a row of the view takes them over) and starts again at it.
+    const nearFrom = view ? view.nearFrom : 0;
+    const nearTo = view ? view.nearTo : Math.min(n, FIRST_ROWS);
+    if (!empty) {
+      let keepFrom = view ? view.keepFrom : 0, keepTo = view ? view.keepTo : n;
+      if (b <= nearFrom || a >= nearTo) keepFrom = keepTo = 0;
+      for (let i = a; i < b; i++) if (i < keepFrom || i >= keepTo) giveUp(e, shown[i]);
+      a = Math.max(a, keepFrom);
+      b = Math.min(b, keepTo);
+      if (a >= b) a = b = view ? view.from : 0;
+    } else {
+      a = b = 0;
+    }
+    // Holes of the block (rows shown since) and the rest of its first line are filled at once.
+    for (let i = a; i < b; i++) showRow(e, shown, i, b);
+    while (a % cols) showRow(e, shown, --a, b);
+    // Then the view's rows, those below it and those above it (a line at a time), while the
+    // frame's time lasts and their pictures are ready.
+    let late = false;
+    const time = () => performance.now() < until || !(late = true);
+    const down = (to) => { while (b < to && time() && picturesReady(shown[b])) showRow(e, shown, b++, b); };
+    const up = (from) => {
+      while (a > from && time() && shown.slice(a - cols, a).every(picturesReady)) {
+        for (let i = 0; i < cols; i++) showRow(e, shown, --a, b);
+      }
+    };
+    if (view) { down(view.to); up(view.from); }
+    down(nearTo);
+    up(nearFrom);
+    // The pictures of the rows still to come, those of the view first.
+    rows.waiting = b < nearTo || a > nearFrom;
+    if (rows.waiting) {
+      const from = view ? view.from : 0;
+      wantPictures([...shown.slice(Math.max(b, from), nearTo), ...shown.slice(b, from), ...shown.slice(nearFrom, a).reverse()]);
+    }
+    // The spacers stand for the lines above and below the block.
+    const space = (s, lines) => {
+      s.hidden = !(lines > 0 && pitch > 0);
+      if (!s.hidden) s.style.height = Math.max(0, lines * pitch - rows.gap) + 'px';
+    };
+    space(rows.head, a / cols);
+    space(rows.tail, lineCount - Math.ceil(b / cols));
+    // More in the next frame when the time ran out, or to measure the first rows; pictures on
+    // their way bring the list back when they are ready.
+    if (late || (empty && b > 0)) rowsDue(e);
   }
-  function moreRows(e) {
-    e.rowsDue = Math.min(e.kids.length, e.rowsDue + MORE_ROWS);
-    showRows(e);
+
+  // Gives the row at `i` of a long list's shown rows an element, before that of the next shown
+  // row of the block [.., to): one given up by a row of the same shape, or a new one.
+  function showRow(e, shown, i, to) {
+    const k = shown[i];
+    if (shownIn(e, k)) return;
+    let next = e.rows.tail;
+    for (let j = i + 1; j < to; j++) if (shownIn(e, shown[j])) { next = shown[j].el; break; }
+    const taken = e.rows.pool.get(shapeOf(k))?.pop();
+    if (taken) reuse(k, taken);
+    e.el.insertBefore(materialize(k), next);
   }
-  // Gives the rows now due their elements (after more are due, or earlier rows went away).
-  function showRows(e) {
-    for (const k of e.kids.slice(0, e.rowsDue)) if (placed(k) && !(k.el && k.el.parentNode === e.el)) place(k);
-    watchRows(e);
+
+  // The pictures of a long list's rows are fetched, a few at a time, before their rows show: a
+  // screen of new rows would otherwise have the browser load all their pictures back to back, a
+  // task each, before it draws again.
+  const pictures = new Map();  // url -> its image, once loaded (kept, so that it stays at hand)
+  let picturesDue = [];        // urls, the most needed first
+  const picturing = new Set();  // urls on their way
+  const PICTURES_AT_ONCE = 4;
+  function rowPictures(k, out) {
+    if (!placed(k)) return out;
+    const path = k.c.image ? mediaPath(k.c.image.sprite) : null;
+    const file = path ? spriteFile(path) : null;
+    if (file) out.push(assetUrl('sprites/' + file));
+    for (const x of k.kids) rowPictures(x, out);
+    return out;
+  }
+  const picturesReady = (k) => rowPictures(k, []).every((url) => pictures.has(url));
+  function wantPictures(rows) {
+    picturesDue = [...new Set(rows.flatMap((k) => rowPictures(k, [])))].filter((url) => !pictures.has(url) && !picturing.has(url));
+    loadPicture();
+  }
+  function loadPicture() {
+    if (picturing.size >= PICTURES_AT_ONCE || !picturesDue.length) return;
+    const url = picturesDue.shift();
+    picturing.add(url);
+    const img = new Image();
+    // Its load is enough (decode() would wait for a frame to be drawn).
+    img.onload = img.onerror = () => {
+      pictures.set(url, img);
+      picturing.delete(url);
+      for (const l of lists) if (l.rows.waiting) rowsDue(l);
+      loadPicture();
+    };
+    img.src = url;
+    loadPicture();
+  }
+
+  // A row's shape: the names and component kinds of its objects, down the tree. A row holding
+  // a control wired to its own object (a slider, a field, a choice) or a list has none: its
+  // elements are not handed on.
+  const UNSHARED = new Set(['slider', 'input', 'dropdown', 'scroll']);
+  function shapeOf(e, top = true) {
+    const kinds = Object.keys(e.c);
+    if (kinds.some((k) => UNSHARED.has(k))) return null;
+    let s = (top ? '' : e.name) + '(' + kinds.sort().join() + ')';
+    if (e.kids.length) {
+      const kids = e.kids.map((k) => shapeOf(k, false));
+      if (kids.includes(null)) return null;
+      s += '[' + kids.join() + ']';
+    }
+    return s;
+  }
+  const treeOf = (e, out = []) => { out.push(e); for (const k of e.kids) treeOf(k, out); return out; };
+  const POOL = 200;
+
+  // Takes a row's elements out of its long list and keeps them for a row of the same shape.
+  function giveUp(e, k) {
+    k.el.remove();
+    const shape = shapeOf(k);
+    const kept = shape === null ? null : e.rows.pool.get(shape) || [];
+    if (kept && kept.length < POOL) {
+      const tree = treeOf(k);
+      kept.push(tree.map((x) => ({ el: x.el, parts: x.parts, extraClasses: x.extraClasses })));
+      e.rows.pool.set(shape, kept);
+      for (const x of tree) { x.el = null; x.parts = {}; x.extraClasses = undefined; }
+    } else {
+      drop(k);
+    }
+  }
+
+  // Hands a given-up row's elements to row `k` of the same shape and renders its components
+  // into them.
+  function reuse(k, taken) {
+    const tree = treeOf(k);
+    tree.forEach((x, i) => Object.assign(x, taken[i]));
+    for (const x of tree) {
+      if (!x.el) continue;
+      x.el.dataset.id = String(x.id);
+      x.el.dataset.name = x.name;
+      for (const kind of Object.keys(x.c)) renderers[kind](x);
+      x.el.hidden = !x.active;
+    }
+    // The children that show differently in this row than in the one before.
+    for (const x of tree) if (x.el && x !== k) place(x);
   }
 
   // A hidden subtree this big is let go rather than kept aside: showing it again builds it afresh,
@@ -494,8 +707,7 @@
   function drop(e) {
     if (!e.el) return;
     e.el = null;
-    if (e.rowWatch) { e.rowWatch.disconnect(); e.rowWatch = undefined; }
-    e.rowsDue = undefined;
+    unwindowRows(e);
     e.parts = {};
     e.extraClasses = undefined;
     for (const k of e.kids) drop(k);
@@ -508,16 +720,23 @@
     if (!p || !p.el) return;
     const inside = e.el !== null && e.el.parentNode === p.el;
     if (placed(e) === inside) return;
+    // A long list's rows come and go with the view.
+    if (!p.rows && isList(p) && p.kids.length > LONG_LIST) windowRows(p);
+    if (p.rows) {
+      if (inside) giveUp(p, e);
+      rowsDue(p);
+      return;
+    }
     if (!inside) {
       const i = p.kids.indexOf(e);
-      // A row beyond those a long list has drawn comes with its batch.
-      if (i >= (p.rowsDue ?? Infinity)) return;
       let next = null;
       for (let j = i + 1; j < p.kids.length && !next; j++) {
         const s = p.kids[j];
         if (s.el && s.el.parentNode === p.el) next = s.el;
       }
       p.el.insertBefore(materialize(e), next);
+      // Long lists shown again look at the view anew.
+      for (const l of lists) if (e.el.contains(l.el)) rowsDue(l);
     } else {
       e.el.remove();
       if (e.el.getElementsByTagName('*').length > KEEP_ASIDE) drop(e);
@@ -548,6 +767,7 @@
 
   function forget(e) {
     nodes.delete(e.id);
+    unwindowRows(e);
     for (const k of e.kids) forget(k);
   }
 
@@ -737,8 +957,10 @@
         if (!e) return;
         forget(e);
         if (e.parent) e.parent.kids.splice(e.parent.kids.indexOf(e), 1);
-        if (e.el) e.el.remove();
-        if (e.parent?.rowsDue !== undefined && e.parent.el) showRows(e.parent);
+        if (e.parent?.rows) {
+          if (e.el?.parentNode === e.parent.el) giveUp(e.parent, e);
+          rowsDue(e.parent);
+        } else if (e.el) e.el.remove();
         return;
       }
       case 'audio': playAudio(op); return;

@@ -56,6 +56,8 @@ test('heroes, a first batch of missions, the exchange and the achievement gate',
   await review(page, 'achv-heroes');
   await node('HeroPanel/ToggleGroup/SToggle').click();
   await node('HeroPanel/sScrollView').waitFor({ state: 'visible' });
+  // A long list's rows come with their pictures, in the frames after the list.
+  await node('HeroPanel/sScrollView/Viewport/Content').locator(':scope > .node').nth(10).waitFor();
   assert.ok(await node('HeroPanel/sScrollView/Viewport/Content').locator(':scope > .node').count() > 10);
   await review(page, 'achv-skills');
   await node('HeroPanel/ToggleGroup/HeroGiftToggle').click();

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { startGameAndBrowser, review } from './harness.mjs';
+import { startGameAndBrowser, review, scrollToRow } from './harness.mjs';
 
 const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 
@@ -47,7 +47,8 @@ test('the smithy, a chest and every forge, played in the page', async () => {
   await node('MenuPanel/Buttons/MainButton').click();
   await node('MainPanel/SmithyButton').click();
   await node('SmithyPanel').waitFor({ state: 'visible' });
-  await node('SmithyPanel/EquipmentScrollView/Viewport/Content/279').click();
+  // The recipe lies far down its long list: scrolled to first.
+  await (await scrollToRow(page, 'SmithyPanel/EquipmentScrollView/Viewport/Content', 279)).click();
   await node('SmithyPanel/DetailPanel').waitFor({ state: 'visible' });
   assert.equal(await text('SmithyPanel/DetailPanel/MoneyText'), '48000');
   assert.equal(await text('SmithyPanel/DetailPanel/CountText0'), '40/40');

@@ -368,3 +368,30 @@ export async function review(page, name) {
   if (process.env.TH_REVIEW_STRICT !== '0') assert.deepEqual(problems, [], `${name}: texts that do not read`);
   else if (problems.length) console.log(`${name}: ${problems.length} texts that do not read (${name}-review.txt)`);
 }
+
+// ------------------------------------------------------------------ long lists
+
+// A long list draws only the rows in and near its view: scrolls the list whose content is at
+// `listPath` (from the canvas) half a screen at a time, down and then up, until its row `name`
+// has an element, and brings that row into view. Returns the row's locator.
+export async function scrollToRow(page, listPath, name) {
+  const list = page.locator('.root > ' + listPath.split('/').map((n) => `[data-name="${n}"]`).join(' > '));
+  const found = await list.evaluate(async (l, want) => {
+    const scroller = l.closest('.scroll');
+    const rows = () => Array.from(l.children).filter((c) => c.classList.contains('node'));
+    const row = () => rows().find((c) => c.dataset.name === want);
+    // At an end of the list, the rows near it may still be coming: it is given a second.
+    for (const step of [0.5, -0.5]) {
+      for (let i = 0, still = 0; i < 400 && !row() && still < 10; i++) {
+        const before = [scroller.scrollTop, rows().length];
+        scroller.scrollTop += step * scroller.clientHeight;
+        await new Promise((r) => setTimeout(r, 100));
+        still = scroller.scrollTop === before[0] && rows().length === before[1] ? still + 1 : 0;
+      }
+    }
+    row()?.scrollIntoView({ block: 'center' });
+    return !!row();
+  }, String(name));
+  assert.ok(found, `${listPath} has a row ${name}`);
+  return list.locator(`:scope > [data-name="${name}"]`);
+}
