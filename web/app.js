@@ -182,8 +182,13 @@
       const d = e.c.text;
       let span = e.parts.text;
       if (!span) { span = document.createElement('span'); span.className = 'text'; insertPart(e, span); e.parts.text = span; }
-      span.replaceChildren();
-      renderRichText(span, String(d.text ?? ''));
+      const text = String(d.text ?? '');
+      // A changed plain text (a count, a life total) is its one text node's data: no node comes
+      // or goes, so only that line is laid out again.
+      if (e.parts.shownText === text) { /* the colour or alignment changed */ }
+      else if (!text.includes('<') && text && span.childNodes.length === 1 && span.firstChild.nodeType === Node.TEXT_NODE) span.firstChild.data = text;
+      else { span.replaceChildren(); renderRichText(span, text); }
+      e.parts.shownText = text;
       // Opaque black is every text's colour unless the scene data says otherwise: such a text
       // takes the ink of where it stands (light on the dark bars); an authored colour stays.
       const opaque = Array.isArray(d.color) && d.color.length >= 3 && Number(d.color[3] ?? 1) >= 1;
@@ -740,11 +745,17 @@
     }
   }
 
+  const same = (a, b) => a === b || (Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((v, i) => same(v, b[i])));
+
+  // Merges the components' fields into the entry; returns the kinds that changed, which alone
+  // need drawing again.
   function mergeComponents(e, comps) {
     const kinds = [];
     for (const [kind, fields] of Object.entries(comps)) {
       if (!renderers[kind] || typeof fields !== 'object' || fields === null) continue;
-      e.c[kind] = Object.assign(e.c[kind] || {}, fields);
+      const had = e.c[kind];
+      if (had && Object.entries(fields).every(([k, v]) => same(had[k], v))) continue;
+      e.c[kind] = Object.assign(had || {}, fields);
       kinds.push(kind);
     }
     return kinds;
