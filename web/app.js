@@ -643,13 +643,16 @@
     const url = picturesDue.shift();
     picturing.add(url);
     const img = new Image();
-    // Its load is enough (decode() would wait for a frame to be drawn).
-    img.onload = img.onerror = () => {
+    // Its load is enough (decode() would wait for a frame to be drawn); a picture that does not
+    // come holds its rows back for a few seconds at most.
+    const done = () => {
+      if (!picturing.delete(url)) return;
       pictures.set(url, img);
-      picturing.delete(url);
       for (const l of lists) if (l.rows.waiting) rowsDue(l);
       loadPicture();
     };
+    img.onload = img.onerror = done;
+    setTimeout(done, 3000);
     img.src = url;
     loadPicture();
   }
