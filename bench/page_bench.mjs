@@ -111,12 +111,26 @@ async function slowPhone(browser) {
   return { context, page, cdp };
 }
 
+// Whether the fight's exit is shown, asked once a second by plain evaluation, on the game's page
+// and on the floor alike: a locator's wait would poll the page many times a second through the
+// test tool's own script, work of the bench's that the floor would not pay. The floor is asked
+// the same, and waits on whatever it answers.
+const EXIT_SHOWN = `!!document.querySelector('.root > [data-name="FightPanel"] > [data-name="ExitButton"]:not([hidden])')`;
+async function exitWithin(page, cdp, ms, stopWhenShown = true) {
+  for (const until = Date.now() + ms; ;) {
+    if ((await cdp.send('Runtime.evaluate', { expression: EXIT_SHOWN, returnByValue: true })).result.value && stopWhenShown) return true;
+    const left = until - Date.now();
+    if (left <= 0) return false;
+    await page.waitForTimeout(Math.min(1000, left));
+  }
+}
+
 // Main-thread busy share, frames and node count over `ms` milliseconds of measuring while
 // `during(left, aside)` runs; what it does through aside(work) is left out of the figures. The
 // time goes in windows of WINDOW_MS, in turn drawn (the frame counter counts: the frames and the
 // busy share with it) and quiet (no counter: the busy share of the page alone).
 const WINDOW_MS = 5000;
-async function measure(page, cdp, ms, during = (left) => page.waitForTimeout(left)) {
+async function measure(page, cdp, ms, during = (left) => exitWithin(page, cdp, left, false)) {
   const taskTime = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
   const counting = (on, mark) => page.evaluate(([v, m]) => { window.__bench.count(v); if (m) performance.mark(m); }, [on, mark]);
   const time = { drawn: { busy: 0, wall: 0 }, quiet: { busy: 0, wall: 0 } };
@@ -342,8 +356,7 @@ async function main() {
     const exit = node(page, 'FightPanel/ExitButton');
     // Only the fights count: leaving one and starting the next is left out.
     const fighting = await traced(browser, page, 'fight', () => measure(page, cdp, seconds * 1000, async (left, aside) => {
-      const ended = await exit.waitFor({ state: 'visible', timeout: left }).then(() => true, () => false);
-      if (ended) await aside(async () => { await exit.click(); await fight(); await page.waitForTimeout(500); });
+      if (await exitWithin(page, cdp, left)) await aside(async () => { await exit.click(); await fight(); await page.waitForTimeout(500); });
     }));
 
     // The floor: the shown DOM of the fight as a static page, with the same styles, pictures and

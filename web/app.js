@@ -184,8 +184,13 @@ const tavrinPage = () => {
       const d = e.c.text;
       let span = e.parts.text;
       if (!span) { span = document.createElement('span'); span.className = 'text'; insertPart(e, span); e.parts.text = span; }
-      span.replaceChildren();
-      renderRichText(span, String(d.text ?? ''));
+      const text = String(d.text ?? '');
+      // A changed plain text (a count, a life total) is its one text node's data: no node comes
+      // or goes, so only that line is laid out again.
+      if (e.parts.shownText === text) { /* the colour or alignment changed */ }
+      else if (!text.includes('<') && text && span.childNodes.length === 1 && span.firstChild.nodeType === Node.TEXT_NODE) span.firstChild.data = text;
+      else { span.replaceChildren(); renderRichText(span, text); }
+      e.parts.shownText = text;
       // Opaque black is every text's colour unless the scene data says otherwise: such a text
       // takes the ink of where it stands (light on the dark bars); an authored colour stays.
       const opaque = Array.isArray(d.color) && d.color.length >= 3 && Number(d.color[3] ?? 1) >= 1;
@@ -448,7 +453,7 @@ const tavrinPage = () => {
     el.dataset.name = e.name;
     for (const kind of Object.keys(e.c)) renderers[kind](e);
     el.hidden = !e.active;
-    if (isList(e) && e.kids.length > LONG_LIST) windowRows(e);
+    if (longList(e)) windowRows(e);
     else for (const k of e.kids) if (placed(k)) el.appendChild(materialize(k));
     return el;
   }
@@ -467,6 +472,8 @@ const tavrinPage = () => {
   const FAR = 2;           // screens beyond which rows give up their elements
   const SLICE_MS = 8;
   const isList = (e) => !!e.parent?.parent?.c.scroll;
+  // One that lays its rows out across (scrolled sideways) keeps them all.
+  const longList = (e) => isList(e) && e.kids.length > LONG_LIST && e.c.layout?.dir !== 'row';
   const lists = new Set();  // the long lists that have elements
   let rowsFrame = 0;
   const rowsDue = (e) => {
@@ -643,13 +650,16 @@ const tavrinPage = () => {
     const url = picturesDue.shift();
     picturing.add(url);
     const img = new Image();
-    // Its load is enough (decode() would wait for a frame to be drawn).
-    img.onload = img.onerror = () => {
+    // Its load is enough (decode() would wait for a frame to be drawn); a picture that does not
+    // come holds its rows back for a few seconds at most.
+    const done = () => {
+      if (!picturing.delete(url)) return;
       pictures.set(url, img);
-      picturing.delete(url);
       for (const l of lists) if (l.rows.waiting) rowsDue(l);
       loadPicture();
     };
+    img.onload = img.onerror = done;
+    setTimeout(done, 3000);
     img.src = url;
     loadPicture();
   }
@@ -723,7 +733,7 @@ const tavrinPage = () => {
     const inside = e.el !== null && e.el.parentNode === p.el;
     if (placed(e) === inside) return;
     // A long list's rows come and go with the view.
-    if (!p.rows && isList(p) && p.kids.length > LONG_LIST) windowRows(p);
+    if (!p.rows && longList(p)) windowRows(p);
     if (p.rows) {
       if (inside) giveUp(p, e);
       rowsDue(p);
@@ -745,11 +755,17 @@ const tavrinPage = () => {
     }
   }
 
+  const same = (a, b) => a === b || (Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((v, i) => same(v, b[i])));
+
+  // Merges the components' fields into the entry; returns the kinds that changed, which alone
+  // need drawing again.
   function mergeComponents(e, comps) {
     const kinds = [];
     for (const [kind, fields] of Object.entries(comps)) {
       if (!renderers[kind] || typeof fields !== 'object' || fields === null) continue;
-      e.c[kind] = Object.assign(e.c[kind] || {}, fields);
+      const had = e.c[kind];
+      if (had && Object.entries(fields).every(([k, v]) => same(had[k], v))) continue;
+      e.c[kind] = Object.assign(had || {}, fields);
       kinds.push(kind);
     }
     return kinds;

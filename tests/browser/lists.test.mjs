@@ -1,8 +1,9 @@
 // A long list in headless Chromium: a bag of 300 pieces of equipment is scrolled from end to end
 // and back. The page draws only the rows in and near the view and hands the elements of rows
-// scrolled away to rows coming into view: the DOM stays small, each row shows its own texts and
-// pictures wherever it is met again, the rows keep the game's order, and a row far down, found
-// by its path, opens its own item. Screenshots go to TH_TEST_OUTPUT (lists-*.png).
+// scrolled away to rows coming into view: the DOM stays small, the list keeps its height, each
+// row shows its own texts, pictures and choice wherever it is met again, the rows keep the game's
+// order, and a row far down, found by its path, opens its own item. Screenshots go to
+// TH_TEST_OUTPUT (lists-*.png).
 //
 // TH_GAME_BIN: the game binary; TH_LOOK_SAVE: the tool that fills a data folder's bag.
 import { test, before, after } from 'node:test';
@@ -29,8 +30,8 @@ const node = (path) => page.locator('.root > ' + path.split('/').map((n) => `[da
 const bag = 'PacketPanel/EquipmentScrollView/Viewport/Content';
 
 // The rows the list shows once it has settled (the same rows twice, a tenth of a second apart),
-// top to bottom: each row's name, id, shown texts and pictures; whether they cover the view; and
-// the page's element count.
+// top to bottom: each row's name, id, choice, shown texts and pictures; whether they cover the
+// view; the list's scroll height and the page's element count.
 async function settled() {
   const look = () => node(bag).evaluate((l) => {
     const scroller = l.closest('.scroll');
@@ -49,6 +50,7 @@ async function settled() {
         (scroller.scrollTop >= scroller.scrollHeight - scroller.clientHeight - 1 || last.bottom >= view.bottom - 1),
       atEnd: scroller.scrollTop >= scroller.scrollHeight - scroller.clientHeight - 1,
       atTop: scroller.scrollTop <= 0,
+      height: scroller.scrollHeight,
       elements: document.getElementsByTagName('*').length,
     };
   });
@@ -92,9 +94,12 @@ test('a long list draws the rows near its view, each with its own texts, in the 
   const order = [];        // the rows' names in the list's order, as far as met
   let most = 0;
   // Each look shows a run of the list's rows; a row met again shows what it showed first, and
-  // only the chosen row shows chosen.
+  // only the chosen row shows chosen. The rows not drawn keep their room.
+  let height = 0;
   const check = (l) => {
     most = Math.max(most, l.elements);
+    height ||= l.height;
+    assert.equal(l.height, height, 'the list keeps its height');
     assert.ok(l.rows.length < bagRows / 2, `${l.rows.length} rows drawn`);
     for (const r of l.rows) {
       if (seen.has(r.name)) assert.deepEqual(r, seen.get(r.name), `row ${r.name} shows its own texts and pictures`);
