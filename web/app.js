@@ -1000,7 +1000,7 @@ const tavrinPage = () => {
   // Makes the elements and returns how many it made.
   function* prebuild(e) {
     const p = e.parent;
-    if (e.el || !placed(e) || !p?.el || p.rows || (isList(p) && p.kids.length > LONG_LIST)) return 0;
+    if (e.el || !placed(e) || !p?.el || p.rows || longList(p)) return 0;
     return yield* prebuildTree(e);
   }
   function* prebuildTree(e) {
