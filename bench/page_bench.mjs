@@ -115,10 +115,12 @@ async function slowPhone(browser) {
 // and on the floor alike: a locator's wait would poll the page many times a second through the
 // test tool's own script, work of the bench's that the floor would not pay. The floor is asked
 // the same, and waits on whatever it answers.
+// An expression's value in the page, by plain evaluation (no script of the test tool's).
+const ask = async (cdp, expression) => (await cdp.send('Runtime.evaluate', { expression, returnByValue: true })).result.value;
 const EXIT_SHOWN = `!!document.querySelector('.root > [data-name="FightPanel"] > [data-name="ExitButton"]:not([hidden])')`;
 async function exitWithin(page, cdp, ms, stopWhenShown = true) {
   for (const until = Date.now() + ms; ;) {
-    if ((await cdp.send('Runtime.evaluate', { expression: EXIT_SHOWN, returnByValue: true })).result.value && stopWhenShown) return true;
+    if ((await ask(cdp, EXIT_SHOWN)) && stopWhenShown) return true;
     const left = until - Date.now();
     if (left <= 0) return false;
     await page.waitForTimeout(Math.min(1000, left));
@@ -310,7 +312,7 @@ async function main() {
       const expression = `!!document.querySelector('.root > [data-name="MenuPanel"]:not([hidden])') &&
         !document.querySelector('.root > [data-name="LoadingPanel"]')`;
       for (const until = Date.now() + 120000; ;) {
-        if ((await cdp.send('Runtime.evaluate', { expression, returnByValue: true })).result.value) return;
+        if (await ask(cdp, expression)) return;
         if (Date.now() > until) throw new Error('the game did not finish loading');
         await new Promise((r) => setTimeout(r, 100));
       }

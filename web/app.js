@@ -187,10 +187,11 @@ const tavrinPage = () => {
       const text = String(d.text ?? '');
       // A changed plain text (a count, a life total) is its one text node's data: no node comes
       // or goes, so only that line is laid out again.
-      if (e.parts.shownText === text) { /* the colour or alignment changed */ }
-      else if (!text.includes('<') && text && span.childNodes.length === 1 && span.firstChild.nodeType === Node.TEXT_NODE) span.firstChild.data = text;
-      else { span.replaceChildren(); renderRichText(span, text); }
-      e.parts.shownText = text;
+      if (e.parts.shownText !== text) {
+        if (!text.includes('<') && text && span.childNodes.length === 1 && span.firstChild.nodeType === Node.TEXT_NODE) span.firstChild.data = text;
+        else { span.replaceChildren(); renderRichText(span, text); }
+        e.parts.shownText = text;
+      }
       // Opaque black is every text's colour unless the scene data says otherwise: such a text
       // takes the ink of where it stands (light on the dark bars); an authored colour stays.
       const opaque = Array.isArray(d.color) && d.color.length >= 3 && Number(d.color[3] ?? 1) >= 1;
@@ -625,7 +626,7 @@ const tavrinPage = () => {
   // task each, before it draws again.
   const pictures = new Map();  // url -> its image, once loaded (kept, so that it stays at hand)
   let picturesDue = [];        // urls, the most needed first
-  const picturing = new Set();  // urls on their way
+  const picturing = new Set();  // urls the rows wait for, a few at a time
   const PICTURES_AT_ONCE = 4;
   // The URL of the picture an entry shows, if it has one that is shipped.
   function pictureOf(e) {
@@ -646,22 +647,37 @@ const tavrinPage = () => {
     loadPicture();
   }
   function loadPicture() {
-    if (picturing.size >= PICTURES_AT_ONCE || !picturesDue.length) return;
-    const url = picturesDue.shift();
-    picturing.add(url);
-    const img = new Image();
-    // Its load is enough (decode() would wait for a frame to be drawn); a picture that does not
-    // come holds its rows back for a few seconds at most.
-    const done = () => {
-      if (!picturing.delete(url)) return;
-      pictures.set(url, img);
-      for (const l of lists) if (l.rows.waiting) rowsDue(l);
-      loadPicture();
-    };
-    img.onload = img.onerror = done;
-    setTimeout(done, 3000);
-    img.src = url;
-    loadPicture();
+    while (picturing.size < PICTURES_AT_ONCE && picturesDue.length) {
+      const url = picturesDue.shift();
+      picturing.add(url);
+      // Its load is enough (decode() would wait for a frame to be drawn); a picture that does not
+      // come holds its rows back for a few seconds at most.
+      const img = fetchPicture(url);
+      const done = () => {
+        if (!picturing.delete(url)) return;
+        if (!pictures.has(url)) pictures.set(url, img);
+        for (const l of lists) if (l.rows.waiting) rowsDue(l);
+        loadPicture();
+      };
+      if (pictures.has(url)) { done(); continue; }  // it came meanwhile
+      img.addEventListener('load', done);
+      img.addEventListener('error', done);
+      setTimeout(done, 3000);
+    }
+  }
+  // A picture fetched ahead of the frame that first draws it; once loaded it is one of `pictures`.
+  const fetching = new Map();  // url -> its image, on its way
+  function fetchPicture(url) {
+    let img = pictures.get(url) || fetching.get(url);
+    if (!img) {
+      img = new Image();
+      const done = () => { fetching.delete(url); pictures.set(url, img); };
+      img.addEventListener('load', done);
+      img.addEventListener('error', done);
+      img.src = url;
+      fetching.set(url, img);
+    }
+    return img;
   }
 
   // A row's shape: the names and component kinds of its objects, down the tree. A row holding
@@ -1013,21 +1029,6 @@ const tavrinPage = () => {
     yield;
     return made;
   }
-  // A picture fetched ahead of the frame that first draws it; once loaded it is one of `pictures`,
-  // ready for a long list's rows too.
-  const fetching = new Map();  // url -> its image, on its way
-  function fetchPicture(url) {
-    let img = pictures.get(url) || fetching.get(url);
-    if (!img) {
-      img = new Image();
-      const done = () => { fetching.delete(url); pictures.set(url, img); };
-      img.addEventListener('load', done);
-      img.addEventListener('error', done);
-      img.src = url;
-      fetching.set(url, img);
-    }
-    return img;
-  }
 
   function showStopped(message) {
     stopped = true;
@@ -1104,10 +1105,7 @@ const tavrinPage = () => {
   // The next slice after the next frame's drawing; a page hidden meanwhile goes on without it.
   function afterFrame() {
     working = true;
-    let due = true;
-    const go = () => { if (due) { due = false; applyMessages(); } };
-    requestAnimationFrame(() => setTimeout(go, 0));
-    setTimeout(go, 250);
+    afterNextFrame(applyMessages);
   }
 
   function setStatus(text) {
@@ -1192,7 +1190,7 @@ const tavrinPage = () => {
         await new Promise((done) => { img.addEventListener('load', done); img.addEventListener('error', done); });
       }
       root.setProperty('--art-' + name, `url("${url}")`);
-      await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+      await new Promise((done) => afterNextFrame(done));
     }
   }
 
@@ -1211,10 +1209,12 @@ const tavrinPage = () => {
   }
   start();
 };
-{
-  // A page that is not shown draws no frames: it begins without one.
-  let begun = false;
-  const begin = () => { if (!begun) { begun = true; tavrinPage(); } };
-  requestAnimationFrame(() => setTimeout(begin, 0));
-  setTimeout(begin, document.hidden ? 0 : 250);
+// Runs `fn` once, after the browser's next frame has been drawn, or after `ms` when no frame
+// comes (a page that is not shown draws none).
+function afterNextFrame(fn, ms = 250) {
+  let due = true;
+  const go = () => { if (due) { due = false; fn(); } };
+  requestAnimationFrame(() => setTimeout(go, 0));
+  setTimeout(go, ms);
 }
+afterNextFrame(tavrinPage, document.hidden ? 0 : 250);
