@@ -95,7 +95,7 @@ const recorder = () => {
   // The screen of every frame, as drawn.
   const shown = (el) => el.checkVisibility({ visibilityProperty: true });
   const pageScreen = () => {
-    const root = document.querySelector('#stage > .root');
+    const root = Array.from(document.querySelectorAll('#stage > .root')).find(shown);
     if (!root) return 'none';
     const panels = Array.from(root.children).filter((c) => c.classList.contains('node') && shown(c));
     const menu = panels.find((p) => p.dataset.name === 'MenuPanel');
