@@ -960,9 +960,10 @@ const tavrinPage = () => {
   const unseen = (el) => !!due && due.staged.some((s) => s.contains(el));
 
   function* applyMessage(msg) {
-    const d = due = { kinds: new Map(), moved: new Set(), gone: [], sounds: [], staged: [], scene: null, many: false };
+    const d = due = { kinds: new Map(), moved: new Set(), gone: [], sounds: [], staged: [], scene: null, many: false, framed: false };
     for (;;) {
       d.seq = msg.seq;
+      d.framed = false;
       yield* modelMessage(msg);
       if (stopped) { due = null; return; }
       let next = samePiece(msg.seq);
@@ -973,7 +974,8 @@ const tavrinPage = () => {
       if (!next) break;
       msg = next;
     }
-    if (d.staged.length) yield NEW_FRAME;
+    // A message of many elements goes in at the start of a frame of its own.
+    if (d.many && !d.framed) yield NEW_FRAME;
     commit(d);
     if (d.many) yield NEW_FRAME;
   }
@@ -1050,6 +1052,7 @@ const tavrinPage = () => {
       if (!e.el || e.el.isConnected) continue;
       draw(e, kinds);
       d.kinds.delete(e);
+      d.framed = false;
       yield;
     }
     if (d.scene && !d.scene.el) {
@@ -1070,18 +1073,20 @@ const tavrinPage = () => {
   function* prebuildPanel(d, e) {
     const made = yield* prebuild(e);
     if (!made) return;
-    const many = made >= MANY;
-    d.many ||= many;
+    d.framed = false;
     const p = e.parent;
     const inScene = p === d.scene;
+    if (made < MANY) { if (inScene) insert(e); return; }
+    d.many = true;
     // Only a panel drawn over the others can go in unseen: one in the flow of its parent would
     // move its siblings.
     if (!inScene && !(p === rootEntry && OVER.some((c) => e.el.classList.contains(c)))) return;
-    if (many) yield NEW_FRAME;
+    yield NEW_FRAME;
     if (!inScene) { e.el.style.visibility = 'hidden'; d.staged.push(e.el); }
     insert(e);
     placeUnderBars();
-    if (many) yield NEW_FRAME;
+    yield NEW_FRAME;
+    d.framed = true;
   }
   const OVER = ['pos-fill', 'pos-top', 'pos-bottom', 'pos-pop'];
 
