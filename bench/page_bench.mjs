@@ -387,6 +387,10 @@ async function main() {
     await floorPage.evaluate(async (font) => { document.fonts.add(await new FontFace('GameSans', `url("${font}")`).load()); },
       new URL('fonts/game-sans.otf', url).href + new URL(url).search).catch(() => {});
     await floorPage.waitForTimeout(1000);
+    // The copy starts again what was animating once when it was saved (a toast, a damage number):
+    // the floor is measured once only what runs on for good is left (at most 5 s).
+    const settled = `document.getAnimations().every((a) => a.playState !== 'running' || a.effect.getComputedTiming().iterations === Infinity)`;
+    for (const until = Date.now() + 5000; Date.now() < until && !(await ask(floorCdp, settled));) await floorPage.waitForTimeout(200);
     const floor = await traced(browser, floorPage, 'floor', () => measure(floorPage, floorCdp, seconds * 1000));
     await floorContext.close();
 

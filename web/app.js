@@ -1268,7 +1268,9 @@ const tavrinPage = () => {
         text = text.slice(end + 2);
         if (data) inbox.push(data);
       }
-      if (inbox.length && !working) nextSlice();
+      // A message that comes to an idle page is applied at once, with no frame watched for: a
+      // watch would have the browser draw an empty frame before it.
+      if (inbox.length && !working) { working = true; setTimeout(applyMessages, 0); }
     }
   }
 
