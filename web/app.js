@@ -956,11 +956,16 @@ const tavrinPage = () => {
   // place unseen, so that the browser styles and lays it out in frames before the message goes in.
   // Then the page, in one step (commit): what changed is drawn, what shows goes in and what hides
   // goes out. The pieces of a big message (those of one seq) go in as one.
-  let due = null;  // what the message being applied has still to do on the page
+  // What the message being applied has still to do on the page: one record, used again by each
+  // message (a fight sends dozens a second).
+  const pending = { kinds: new Map(), moved: new Set(), gone: [], sounds: [], staged: [], scene: null, many: false, framed: false, seq: 0 };
+  let due = null;  // the pending record while a message is being applied
   const unseen = (el) => !!due && due.staged.some((s) => s.contains(el));
 
   function* applyMessage(msg) {
-    const d = due = { kinds: new Map(), moved: new Set(), gone: [], sounds: [], staged: [], scene: null, many: false, framed: false };
+    const d = due = pending;
+    d.scene = null;
+    d.many = false;
     for (;;) {
       d.seq = msg.seq;
       d.framed = false;
@@ -1023,7 +1028,8 @@ const tavrinPage = () => {
         if (typeof op.name === 'string' && op.name !== e.name) { e.name = op.name; kinds.push('name'); }
         if (kinds.length) {
           const had = due.kinds.get(e);
-          if (had) for (const k of kinds) had.add(k); else due.kinds.set(e, new Set(kinds));
+          if (!had) due.kinds.set(e, kinds);
+          else for (const k of kinds) if (!had.includes(k)) had.push(k);
         }
         if (kinds.includes('layout')) due.moved.add(e);
         if (typeof op.active === 'boolean' && op.active !== e.active) { e.active = op.active; due.moved.add(e); }
@@ -1142,6 +1148,10 @@ const tavrinPage = () => {
     holdUnderBackdrop();
     // The rows that waited for the message.
     for (const l of lists) if (l.rows.due) { rowsDue(l); break; }
+    d.kinds.clear();
+    d.moved.clear();
+    d.gone.length = d.sounds.length = d.staged.length = 0;
+    d.scene = null;
   }
 
   function showStopped(message) {
