@@ -60,14 +60,14 @@ std::vector<std::string> PageMessagePieces(const std::string& text, std::size_t 
     json msg = json::parse(text, nullptr, false);
     if (msg.is_discarded() || !msg.is_object()) return {text};
     const std::string type = msg.value("type", "");
-    std::vector<std::string> pieces;
+    std::vector<json> pieces;
     std::vector<json> ops;
     if (type == "scene" && msg.contains("root") && msg["root"].is_object() && msg["root"].contains("id")) {
         json& root = msg["root"];
         json children = root.contains("children") ? std::move(root["children"]) : json::array();
         root.erase("children");
         const json id = root["id"];
-        pieces.push_back(msg.dump());
+        pieces.push_back(msg);
         if (children.is_array())
             for (auto& child : children) AddInPieces(std::move(child), id, limit, ops);
     } else if (type == "changes" && msg.contains("ops") && msg["ops"].is_array()) {
@@ -85,7 +85,7 @@ std::vector<std::string> PageMessagePieces(const std::string& text, std::size_t 
     std::size_t size = 0;
     auto flush = [&] {
         if (group.empty()) return;
-        pieces.push_back(json{{"type", "changes"}, {"seq", msg["seq"]}, {"ops", std::move(group)}}.dump());
+        pieces.push_back(json{{"type", "changes"}, {"seq", msg["seq"]}, {"ops", std::move(group)}});
         group = json::array();
         size = 0;
     };
@@ -97,7 +97,14 @@ std::vector<std::string> PageMessagePieces(const std::string& text, std::size_t 
     }
     flush();
     if (pieces.empty()) return {text};
-    return pieces;
+    // Every piece but the last says that more of its message follows: the page shows none of
+    // them before the whole message has come.
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i + 1 < pieces.size()) pieces[i]["more"] = true;
+        texts.push_back(pieces[i].dump());
+    }
+    return texts;
 }
 
 void RunForPage(App& app, FrontendServer& server, const std::function<bool()>& keepGoing) {

@@ -16,7 +16,8 @@ namespace eng {
 // the other to the same effect: a big message costs a slow phone's page one long task to decode,
 // however the page applies it. A scene keeps its root, and its objects follow as additions, whole
 // subtrees where they fit; big changes are cut between operations, a big addition into subtrees.
-// A message that fits, or that is neither, stays whole.
+// Every piece but the last carries "more": true. A message that fits, or that is neither, stays
+// whole.
 std::vector<std::string> PageMessagePieces(const std::string& text, std::size_t limit);
 
 // Runs until the game's run ends or keepGoing (asked after each frame) returns false.

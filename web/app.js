@@ -426,8 +426,8 @@ const tavrinPage = () => {
   // Every object of the scene has an entry (its name, activity, components and children); only
   // the objects that are shown have elements. A hidden object's element is taken out of the page
   // and kept aside, so that style and layout work follow what is on screen; an object that was
-  // never shown has none until it shows. Changes always reach the entry, and reach the element
-  // when there is one.
+  // never shown has none until it shows. Changes always reach the entry, and reach the element,
+  // when there is one, as their message goes in (see applyMessage).
 
   // Hidden, but keeping its place in the layout: such an object stays in the page.
   const keepsPlace = (e) => typeof e.c.layout?.cls === 'string' && /(^|\s)keep-place(\s|$)/.test(e.c.layout.cls);
@@ -450,7 +450,7 @@ const tavrinPage = () => {
 
   // The element of an entry, made (with its placed children) on first need. A long list makes
   // none for its rows here: they come with the view (showRows).
-  function materialize(e) {
+  function materialize(e, kids = true) {
     if (e.el) return e.el;
     const el = document.createElement('div');
     el.className = 'node';
@@ -459,9 +459,10 @@ const tavrinPage = () => {
     el.dataset.id = String(e.id);
     el.dataset.name = e.name;
     for (const kind of Object.keys(e.c)) renderers[kind](e);
+    due?.kinds.delete(e);  // drawn whole
     el.hidden = !e.active;
     if (longList(e)) windowRows(e);
-    else for (const k of e.kids) if (placed(k)) el.appendChild(materialize(k));
+    else if (kids) for (const k of e.kids) if (placed(k)) el.appendChild(materialize(k));
     return el;
   }
 
@@ -521,7 +522,9 @@ const tavrinPage = () => {
   function showLists() {
     rowsFrame = 0;
     const until = performance.now() + ROWS_MS;
-    for (const e of lists) if (e.rows.due && e.el.isConnected) showRows(e, until);
+    // While a message is being applied its rows are in the model only: a list on the screen waits
+    // for it to go in (see commit); one of a panel put in place unseen makes its rows ahead.
+    for (const e of lists) if (e.rows.due && e.el.isConnected && (!due || unseen(e.el))) showRows(e, until);
   }
 
   const shownIn = (e, k) => k.el !== null && k.el.parentNode === e.el;
@@ -762,13 +765,7 @@ const tavrinPage = () => {
       return;
     }
     if (!inside) {
-      const i = p.kids.indexOf(e);
-      let next = null;
-      for (let j = i + 1; j < p.kids.length && !next; j++) {
-        const s = p.kids[j];
-        if (s.el && s.el.parentNode === p.el) next = s.el;
-      }
-      p.el.insertBefore(materialize(e), next);
+      insert(e);
       // Long lists shown again look at the view anew.
       for (const l of lists) if (e.el.contains(l.el)) rowsDue(l);
     } else {
@@ -786,6 +783,18 @@ const tavrinPage = () => {
     for (const k of e.kids) if (k.el) { k.el.remove(); drop(k); }
   }
 
+  // Puts an entry's element in its parent's, before that of the next sibling that has one there.
+  function insert(e) {
+    const p = e.parent;
+    const i = p.kids.indexOf(e);
+    let next = null;
+    for (let j = i + 1; j < p.kids.length && !next; j++) {
+      const s = p.kids[j];
+      if (s.el && s.el.parentNode === p.el) next = s.el;
+    }
+    p.el.insertBefore(materialize(e), next);
+  }
+
   const same = (a, b) => a === b || (Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((v, i) => same(v, b[i])));
 
   // Merges the components' fields into the entry; returns the kinds that changed, which alone
@@ -800,12 +809,6 @@ const tavrinPage = () => {
       kinds.push(kind);
     }
     return kinds;
-  }
-
-  function applyComponents(e, comps) {
-    const kinds = mergeComponents(e, comps);
-    if (e.el) for (const kind of kinds) renderers[kind](e);
-    if (kinds.includes('layout')) place(e);
   }
 
   function forget(e) {
@@ -900,26 +903,17 @@ const tavrinPage = () => {
 
   // ---------------------------------------------------------------- messages
 
-  function* showScene(msg) {
-    nodes.clear();
-    rootEntry = yield* model(msg.root, null);
-    const el = materialize(rootEntry);
-    el.classList.add('root');
-    stage.replaceChildren(el);
-    document.body.dataset.seq = String(msg.seq);
-    placeUnderBars();
-    holdUnderBackdrop();
-  }
-
   // The panels of the canvas in drawing order, and the topmost shown backdrop among them. A
   // modal pop (one that closes only by its own controls) is its own backdrop.
   const panels = () => (rootEntry ? Array.from(rootEntry.el.children).filter((c) => c.classList.contains('node')) : []);
   function topBackdrop(kids) {
     for (let i = kids.length - 1; i >= 0; i--) {
-      if (!kids[i].hidden && (kids[i].classList.contains('backdrop') || kids[i].classList.contains('modal'))) return i;
+      if (shown(kids[i]) && (kids[i].classList.contains('backdrop') || kids[i].classList.contains('modal'))) return i;
     }
     return -1;
   }
+  // A panel put in place before its message goes in is not shown yet.
+  const shown = (k) => !k.hidden && !unseen(k);
 
   // A shown backdrop makes the pops above it modal: what is drawn beneath takes neither
   // presses nor keyboard focus until it hides.
@@ -948,55 +942,107 @@ const tavrinPage = () => {
     for (const r of seen) barHeights.set(r.target, r.target.isConnected ? r.target.offsetHeight : 0);
     placeUnderBars();
   });
+  // A panel put in place before its message goes in is placed under the bars shown after it.
   function placeUnderBars() {
     if (!rootEntry) return;
     const kids = panels();
-    let offset = 0;
+    let now = 0, after = 0;
     for (let i = kids.length - 1; i >= 0; i--) {
       const k = kids[i];
       if (k.classList.contains('pos-top')) {
         if (!barHeights.has(k)) { barHeights.set(k, 0); bars.observe(k); }
-        if (!k.hidden) offset = Math.max(offset, barHeights.get(k));
+        const h = barHeights.get(k);
+        if (shown(k)) now = Math.max(now, h);
+        if (due ? nodes.get(Number(k.dataset.id))?.active : shown(k)) after = Math.max(after, h);
         continue;
       }
       if (k.classList.contains('pos-fill')) {
+        const offset = unseen(k) ? after : now;
         const v = offset ? offset + 'px' : '';
         if (k.style.top !== v) k.style.top = v;
       }
     }
   }
 
-  function* applyChanges(msg) {
-    for (const op of msg.ops || []) {
-      yield* applyOp(op);
-      if (stopped) return;
-      yield;
+  // A message is applied in two parts, so that every frame drawn shows the screen before it or
+  // the one after it. First the model, in slices (see applyMessages): the entries, their
+  // components and activity; then the elements of what the message shows are made off the page,
+  // deepest first and pausing after each, and a panel of the canvas among them is put in its
+  // place unseen, so that the browser styles and lays it out in frames before the message goes in.
+  // Then the page, in one step (commit): what changed is drawn, what shows goes in and what hides
+  // goes out. The pieces of a big message (those of one seq) go in as one.
+  let due = null;  // what the message being applied has still to do on the page
+  const unseen = (el) => !!due && due.staged.some((s) => s.contains(el));
+
+  function* applyMessage(msg) {
+    const d = due = { kinds: new Map(), moved: new Set(), gone: [], sounds: [], staged: [], scene: null, many: false, framed: false };
+    for (;;) {
+      d.seq = msg.seq;
+      d.framed = false;
+      yield* modelMessage(msg);
+      if (stopped) { due = null; return; }
+      let next = samePiece(msg.seq);
+      if (!next) { yield* prebuildDue(d); next = samePiece(msg.seq); }
+      // The rest of a message in pieces is waited for; a message of another seq (the scene of a
+      // new connection) ends the wait.
+      while (!next && msg.more && !inbox.length) { yield PIECES; next = samePiece(msg.seq); }
+      if (!next) break;
+      msg = next;
     }
-    document.body.dataset.seq = String(msg.seq);
-    placeUnderBars();
-    holdUnderBackdrop();
+    // A message of many elements goes in at the start of a frame of its own.
+    if (d.many && !d.framed) yield NEW_FRAME;
+    commit(d);
+    if (d.many) yield NEW_FRAME;
   }
 
-  function* applyOp(op) {
+  // The next message of the inbox when it is a piece of the same seq; anything else stays there.
+  function samePiece(seq) {
+    while (inbox.length) {
+      let msg = inbox[0];
+      if (typeof msg === 'string') {
+        try { msg = inbox[0] = JSON.parse(msg); } catch (e) { inbox.shift(); continue; }
+      }
+      if (msg?.type !== 'changes' || msg.seq !== seq) return null;
+      return inbox.shift();
+    }
+    return null;
+  }
+
+  function* modelMessage(msg) {
+    if (msg.type === 'scene') {
+      nodes.clear();
+      due.scene = yield* model(msg.root, null);
+      return;
+    }
+    for (const op of msg.ops || []) {
+      modelOp(op);
+      if (stopped) return;
+      if (op.op === 'add') {
+        const parent = nodes.get(op.parent);
+        if (parent && op.node) {
+          const e = yield* model(op.node, parent);
+          if (parent.kids === NO_KIDS) parent.kids = [];
+          parent.kids.push(e);
+          due.moved.add(e);
+        }
+      }
+      yield;
+    }
+  }
+
+  function modelOp(op) {
     switch (op.op) {
       case 'set': {
         const e = nodes.get(op.id);
         if (!e) return;
-        if (typeof op.name === 'string') { e.name = op.name; if (e.el) e.el.dataset.name = op.name; }
-        if (op.c) applyComponents(e, op.c);
-        if (typeof op.active === 'boolean' && op.active !== e.active) {
-          e.active = op.active;
-          yield* showEntry(e);
+        const kinds = op.c ? mergeComponents(e, op.c) : [];
+        if (typeof op.name === 'string' && op.name !== e.name) { e.name = op.name; kinds.push('name'); }
+        if (kinds.length) {
+          const had = due.kinds.get(e);
+          if (had) for (const k of kinds) had.add(k); else due.kinds.set(e, new Set(kinds));
         }
-        return;
-      }
-      case 'add': {
-        const parent = nodes.get(op.parent);
-        if (!parent || !op.node) return;
-        const e = yield* model(op.node, parent);
-        if (parent.kids === NO_KIDS) parent.kids = [];
-        parent.kids.push(e);
-        yield* showEntry(e);
+        if (kinds.includes('layout')) due.moved.add(e);
+        if (typeof op.active === 'boolean' && op.active !== e.active) { e.active = op.active; due.moved.add(e); }
         return;
       }
       case 'remove': {
@@ -1004,32 +1050,65 @@ const tavrinPage = () => {
         if (!e) return;
         forget(e);
         if (e.parent) e.parent.kids.splice(e.parent.kids.indexOf(e), 1);
-        if (e.parent?.rows) {
-          if (e.el?.parentNode === e.parent.el) giveUp(e.parent, e);
-          rowsDue(e.parent);
-        } else if (e.el) e.el.remove();
+        due.gone.push(e);
         return;
       }
-      case 'audio': playAudio(op); return;
+      case 'audio': due.sounds.push(op); return;
       case 'stopped': showStopped(op.message); return;
       default: return;
     }
   }
 
-  // The elements of an entry about to go in, made before it goes in, deepest first and pausing
-  // after each (see applyMessages): a panel is then made over several slices with frames between
-  // them, and the frame that shows it has only its drawing to do. Its pictures are fetched as they
-  // are made, so that drawing them finds them at hand. A scroll view's rows come with it, and a
-  // long list's rows with the view (showRows). A panel of many elements goes in at the start of a
-  // frame of its own, so that the drawing of it is all that frame holds.
-  const MANY = 30;
-  function* showEntry(e) {
-    const many = (yield* prebuild(e)) >= MANY;
-    if (many) yield NEW_FRAME;
-    place(e);
-    if (many) yield NEW_FRAME;
+  const live = (e) => nodes.get(e.id) === e;
+
+  // What can be done off the screen: changes drawn into elements that are not in the page, and
+  // the elements of what shows made, the canvas's panels among them put in place unseen.
+  function* prebuildDue(d) {
+    for (const [e, kinds] of d.kinds) {
+      if (!e.el || e.el.isConnected) continue;
+      draw(e, kinds);
+      d.kinds.delete(e);
+      d.framed = false;
+      yield;
+    }
+    if (d.scene && !d.scene.el) {
+      // A new scene's canvas goes in beside the old one, unseen, and its panels into it.
+      const el = materialize(d.scene, false);
+      el.classList.add('root');
+      el.style.visibility = 'hidden';
+      d.staged.push(el);
+      stage.appendChild(el);
+    }
+    if (d.scene) for (const k of d.scene.kids) yield* prebuildPanel(d, k);
+    for (const e of d.moved) if (live(e)) yield* prebuildPanel(d, e);
   }
-  // Makes the elements and returns how many it made.
+
+  // A panel of many elements is put in place in a frame of its own, so that its style and layout
+  // are all that frame holds.
+  const MANY = 30;
+  function* prebuildPanel(d, e) {
+    const made = yield* prebuild(e);
+    if (!made) return;
+    d.framed = false;
+    const p = e.parent;
+    const inScene = p === d.scene;
+    if (made < MANY) { if (inScene) insert(e); return; }
+    d.many = true;
+    // Only a panel drawn over the others can go in unseen: one in the flow of its parent would
+    // move its siblings.
+    if (!inScene && !(p === rootEntry && OVER.some((c) => e.el.classList.contains(c)))) return;
+    yield NEW_FRAME;
+    if (!inScene) { e.el.style.visibility = 'hidden'; d.staged.push(e.el); }
+    insert(e);
+    placeUnderBars();
+    yield NEW_FRAME;
+    d.framed = true;
+  }
+  const OVER = ['pos-fill', 'pos-top', 'pos-bottom', 'pos-pop'];
+
+  // Makes the elements of an entry about to go in, and returns how many it made. Its pictures are
+  // fetched as they are made, so that drawing them finds them at hand. A scroll view's rows come
+  // with it, and a long list's rows with the view (showRows).
   function* prebuild(e) {
     const p = e.parent;
     if (e.el || !placed(e) || !p?.el || p.rows || longList(p)) return 0;
@@ -1044,6 +1123,40 @@ const tavrinPage = () => {
     if (url) fetchPicture(url);
     yield;
     return made;
+  }
+
+  function draw(e, kinds) {
+    for (const kind of kinds) {
+      if (kind === 'name') e.el.dataset.name = e.name;
+      else renderers[kind](e);
+    }
+  }
+
+  // The message goes in whole.
+  function commit(d) {
+    due = null;
+    const step = (fn) => { try { fn(); } catch (err) { console.error(err); } };
+    if (d.scene) {
+      rootEntry = d.scene;
+      for (const c of Array.from(stage.childNodes)) if (c !== rootEntry.el) c.remove();
+    }
+    for (const [e, kinds] of d.kinds) if (e.el && live(e)) step(() => draw(e, kinds));
+    for (const e of d.gone) {
+      step(() => {
+        if (e.parent?.rows) {
+          if (e.el?.parentNode === e.parent.el) giveUp(e.parent, e);
+          rowsDue(e.parent);
+        } else if (e.el) e.el.remove();
+      });
+    }
+    for (const e of d.moved) if (live(e)) step(() => place(e));
+    for (const el of d.staged) el.style.visibility = '';
+    for (const op of d.sounds) step(() => playAudio(op));
+    document.body.dataset.seq = String(d.seq);
+    placeUnderBars();
+    holdUnderBackdrop();
+    // The rows that waited for the message.
+    for (const l of lists) if (l.rows.due) { rowsDue(l); break; }
   }
 
   function showStopped(message) {
@@ -1068,6 +1181,7 @@ const tavrinPage = () => {
   // that is not shown draws no frames and does not wait.
   const FRAME_MS = 24;
   const NEW_FRAME = Symbol('a new frame');  // yielded by a step that wants a frame before the next
+  const PIECES = Symbol('more pieces');      // yielded by a message whose next piece has not come
   const inbox = [];
   let work = null;      // the steps of the message being applied
   let working = false;  // a slice is due
@@ -1089,24 +1203,28 @@ const tavrinPage = () => {
       return;
     }
     const until = now + SLICE_MS;
+    let waiting = false;
     while (!stopped) {
       if (!work) {
         if (!inbox.length) break;
-        let msg;
-        try { msg = JSON.parse(inbox.shift()); } catch (e) { continue; }
-        work = msg.type === 'scene' ? showScene(msg) : msg.type === 'changes' ? applyChanges(msg) : null;
+        let msg = inbox.shift();
+        try { if (typeof msg === 'string') msg = JSON.parse(msg); } catch (e) { continue; }
+        work = msg?.type === 'scene' || msg?.type === 'changes' ? applyMessage(msg) : null;
         if (!work) continue;
       }
       while (performance.now() < until) {
         let step = { done: true };
-        try { step = work.next(); } catch (e) { console.error(e); }  // a faulty message is dropped
+        // A faulty message is dropped: what it did so far goes in.
+        try { step = work.next(); } catch (e) { console.error(e); if (due) commit(due); }
         if (step.done) { work = null; break; }
         if (step.value === NEW_FRAME) { frameDue = true; break; }
+        if (step.value === PIECES) { waiting = true; break; }
       }
       if (work || (inbox.length && (frameDue || performance.now() >= until))) break;
     }
     ended = performance.now();
-    if (!stopped && (work || inbox.length)) nextSlice();
+    // A message waiting for its next piece goes on when that comes (readEvents).
+    if (!stopped && ((work && !waiting) || inbox.length)) nextSlice();
   }
   function nextSlice() {
     working = true;

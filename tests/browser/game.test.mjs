@@ -46,8 +46,6 @@ test('a new player loads, visits the town and the adventure, and fights', async 
   await node('MainPanel').waitFor({ state: 'visible' });
   assert.equal((await node('MenuPanel/Property/LevelText').innerText()).trim(), '1');
   assert.equal((await node('MenuPanel/Property/MoneyText').innerText()).trim(), '0');
-  // A panel of many elements goes in a frame before the rest of its message (the title).
-  await node('MenuPanel/Title').filter({ hasText: /^\s*Town\s*$/ }).waitFor({ timeout: 5000 }).catch(() => {});
   assert.equal((await node('MenuPanel/Title').innerText()).trim(), 'Town');
   // A locked feature is drawn grey.
   const dungeonTint = await node('MainPanel/DungeonButton').evaluate((el) => el.classList.contains('tinted'));

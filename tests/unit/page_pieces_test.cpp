@@ -75,10 +75,13 @@ TEST(PageMessagePieces, BuildTheSameSceneInPiecesOfTheLimit) {
     for (const auto& msg : {scene.dump(), changes.dump()}) {
         auto pieces = eng::PageMessagePieces(msg, limit);
         count += pieces.size();
-        for (const auto& p : pieces) {
-            EXPECT_LE(p.size(), limit + 64);
-            EXPECT_EQ(json::parse(p)["seq"], json::parse(msg)["seq"]);
-            cut.Apply(p);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            const json piece = json::parse(pieces[i]);
+            EXPECT_LE(pieces[i].size(), limit + 64);
+            EXPECT_EQ(piece["seq"], json::parse(msg)["seq"]);
+            // All but the last say that more of the message follows.
+            EXPECT_EQ(piece.value("more", false), i + 1 < pieces.size());
+            cut.Apply(pieces[i]);
         }
     }
     EXPECT_GT(count, 10u);
