@@ -151,6 +151,7 @@ test('a long list draws the rows near its view, each with its own texts, in the 
 async function keptAside() {
   const cdp = await page.context().newCDPSession(page);
   try {
+    await cdp.send('HeapProfiler.collectGarbage');
     const proto = await cdp.send('Runtime.evaluate', { expression: 'HTMLDivElement.prototype' });
     const { objects } = await cdp.send('Runtime.queryObjects', { prototypeObjectId: proto.result.objectId });
     const ids = await cdp.send('Runtime.callFunctionOn', {
