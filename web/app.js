@@ -1091,14 +1091,15 @@ const tavrinPage = () => {
     if (!made) return;
     d.framed = false;
     const p = e.parent;
-    const inScene = p === d.scene;
-    if (made < MANY) { if (inScene) insert(e); return; }
+    // Into a parent not shown yet (a new scene's canvas) it goes at once.
+    const under = unseen(p.el);
+    if (made < MANY) { if (under) insert(e); return; }
     d.many = true;
     // Only a panel drawn over the others can go in unseen: one in the flow of its parent would
     // move its siblings.
-    if (!inScene && !(p === rootEntry && OVER.some((c) => e.el.classList.contains(c)))) return;
+    if (!under && !(p === rootEntry && OVER.some((c) => e.el.classList.contains(c)))) return;
     yield NEW_FRAME;
-    if (!inScene) { e.el.style.visibility = 'hidden'; d.staged.push(e.el); }
+    if (!under) { e.el.style.visibility = 'hidden'; d.staged.push(e.el); }
     insert(e);
     placeUnderBars();
     yield NEW_FRAME;

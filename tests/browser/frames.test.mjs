@@ -1,6 +1,6 @@
 // Every frame the browser draws shows a screen the game sent: the one before a message or the one
-// after it, never half of one. A player with a full bag loads, goes to the town, opens the bag,
-// goes back, fights and leaves the fight, while the page records at every animation frame which
+// after it, never half of one. A player with a full bag loads, goes to the town, opens the bag and
+// an item's pop, goes back, fights and leaves the fight, while the page records at every animation frame which
 // panels of the canvas are shown and the menu bar's title. The same page reads the game's own
 // messages beside the page (a copy of the event stream) into a model of those two things, and each
 // recorded frame must be the model's screen after one of the game's frames (its messages of one
@@ -125,6 +125,20 @@ test('every drawn frame is a screen the game sent, from loading through the bag 
   for (const [press, shows] of [
     ['MenuPanel/Buttons/MainButton', 'MainPanel'],
     ['MenuPanel/Buttons/PacketButton', 'PacketPanel'],
+  ]) {
+    await node(press).click();
+    await node(shows).waitFor({ state: 'visible', timeout: 10000 });
+    await settle();
+  }
+  // An item's pop over its backdrop, closed by Escape.
+  await node('PacketPanel/EquipmentScrollView/Viewport/Content').locator(':scope > .item').first().click();
+  const pop = page.locator('.root > .pos-pop:not([hidden])').last();
+  await pop.waitFor({ state: 'visible', timeout: 10000 });
+  await settle();
+  await page.keyboard.press('Escape');
+  await pop.waitFor({ state: 'hidden', timeout: 10000 });
+  await settle();
+  for (const [press, shows] of [
     ['MenuPanel/Buttons/MainButton', 'MainPanel'],
     ['MainPanel/AdventureButton', 'AdventurePanel'],
   ]) {
