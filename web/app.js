@@ -433,12 +433,17 @@ const tavrinPage = () => {
   const keepsPlace = (e) => typeof e.c.layout?.cls === 'string' && /(^|\s)keep-place(\s|$)/.test(e.c.layout.cls);
   const placed = (e) => e.active || keepsPlace(e);
 
+  // Most objects of a scene are leaves and have no element: they share one empty list of
+  // children, and their parts (the elements drawing their components) come with their element.
+  const NO_KIDS = Object.freeze([]);
+
   // Makes the entries of `n` and its children, pausing after each (see applyMessages).
   function* model(n, parent) {
-    const e = { id: n.id, name: String(n.name ?? ''), active: n.active !== false, parent, kids: [], c: {}, parts: {}, el: null };
+    const e = { id: n.id, name: String(n.name ?? ''), active: n.active !== false, parent, kids: NO_KIDS, c: {}, parts: null, el: null };
     nodes.set(n.id, e);
     mergeComponents(e, n.c || {});
     yield;
+    if (n.children?.length) e.kids = [];
     for (const child of n.children || []) e.kids.push(yield* model(child, e));
     return e;
   }
@@ -450,6 +455,7 @@ const tavrinPage = () => {
     const el = document.createElement('div');
     el.className = 'node';
     e.el = el;
+    e.parts = {};
     el.dataset.id = String(e.id);
     el.dataset.name = e.name;
     for (const kind of Object.keys(e.c)) renderers[kind](e);
@@ -710,7 +716,7 @@ const tavrinPage = () => {
       const tree = treeOf(k);
       kept.push(tree.map((x) => ({ el: x.el, parts: x.parts, extraClasses: x.extraClasses })));
       e.rows.pool.set(shape, kept);
-      for (const x of tree) { x.el = null; x.parts = {}; x.extraClasses = undefined; }
+      for (const x of tree) { x.el = null; x.parts = null; x.extraClasses = undefined; }
     } else {
       drop(k);
     }
@@ -739,7 +745,7 @@ const tavrinPage = () => {
     if (!e.el) return;
     e.el = null;
     unwindowRows(e);
-    e.parts = {};
+    e.parts = null;
     e.extraClasses = undefined;
     for (const k of e.kids) drop(k);
   }
@@ -765,7 +771,16 @@ const tavrinPage = () => {
     } else {
       e.el.remove();
       if (e.el.getElementsByTagName('*').length > KEEP_ASIDE) drop(e);
+      else for (const l of lists) if (e.el.contains(l.el)) letRowsGo(l);
     }
+  }
+
+  // A long list taken out of the page lets go of its rows' elements and of those it kept for
+  // rows to come: a whole bag's worth kept aside makes every collection of the page's heap the
+  // longer. Shown again, it makes the rows in view as on its first showing.
+  function letRowsGo(e) {
+    e.rows.pool.clear();
+    for (const k of e.kids) if (k.el) { k.el.remove(); drop(k); }
   }
 
   // Puts an entry's element in its parent's, before that of the next sibling that has one there.
@@ -1011,6 +1026,7 @@ const tavrinPage = () => {
         const parent = nodes.get(op.parent);
         if (parent && op.node) {
           const e = yield* model(op.node, parent);
+          if (parent.kids === NO_KIDS) parent.kids = [];
           parent.kids.push(e);
           due.moved.add(e);
         }

@@ -2,7 +2,8 @@
 // and back. The page draws only the rows in and near the view and hands the elements of rows
 // scrolled away to rows coming into view: the DOM stays small, the list keeps its height, each
 // row shows its own texts, pictures and choice wherever it is met again, the rows keep the game's
-// order, and a row far down, found by its path, opens its own item. Screenshots go to
+// order, and a row far down, found by its path, opens its own item. The bag closed keeps no
+// row elements aside, and opened again it shows its rows as before. Screenshots go to
 // TH_TEST_OUTPUT (lists-*.png).
 //
 // TH_GAME_BIN: the game binary; TH_LOOK_SAVE: the tool that fills a data folder's bag.
@@ -17,6 +18,7 @@ const outDir = process.env.TH_TEST_OUTPUT || join(process.cwd(), 'test-output');
 const bagRows = 300;
 
 let run, page;
+const seen = new Map();  // row name -> the row as first met on the way down the bag
 before(async () => {
   mkdirSync(outDir, { recursive: true });
   run = await startGameAndBrowser(['--seed', '3', '--language', 'en'], 'th-lists-', (dir) => {
@@ -90,7 +92,6 @@ test('a long list draws the rows near its view, each with its own texts, in the 
   await press(node(`${bag}/${first}`));
   await close();
 
-  const seen = new Map();  // name -> the row as first met
   const order = [];        // the rows' names in the list's order, as far as met
   let most = 0;
   // Each look shows a run of the list's rows; a row met again shows what it showed first, and
@@ -143,4 +144,45 @@ test('a long list draws the rows near its view, each with its own texts, in the 
   assert.equal(await row.getAttribute('aria-checked'), 'true');
   assert.equal(await (await scrollToRow(page, bag, first)).getAttribute('aria-checked'), 'false',
     'the first row is no longer the chosen one');
+});
+
+// The page's div elements that script holds and that are not in the page, after a full
+// collection of its heap: the data-ids of those that belong to a subtree kept aside.
+async function keptAside() {
+  const cdp = await page.context().newCDPSession(page);
+  try {
+    await cdp.send('HeapProfiler.collectGarbage');
+    const proto = await cdp.send('Runtime.evaluate', { expression: 'HTMLDivElement.prototype' });
+    const { objects } = await cdp.send('Runtime.queryObjects', { prototypeObjectId: proto.result.objectId });
+    const ids = await cdp.send('Runtime.callFunctionOn', {
+      objectId: objects.objectId, returnByValue: true,
+      functionDeclaration: 'function () { return this.filter((d) => !d.isConnected && d.dataset.id).map((d) => d.dataset.id); }',
+    });
+    return ids.result.value;
+  } finally {
+    await cdp.detach();
+  }
+}
+
+test('a long list taken out of the page keeps no row elements aside, and shows its rows when it comes back', async () => {
+  assert.equal(seen.size, bagRows, 'the bag was scrolled through');
+  const rowIds = new Set([...seen.values()].map((r) => r.id));
+  await node('MenuPanel/Buttons/MainButton').click();
+  await node('MainPanel').waitFor({ state: 'visible' });
+  await node(bag).waitFor({ state: 'detached' });
+  const kept = await keptAside();
+  assert.ok(kept.length > 0, 'hidden panels are kept aside');
+  // (The browser itself may still hold an element it last pointed at or focused.)
+  const rowsKept = kept.filter((id) => rowIds.has(id));
+  assert.ok(rowsKept.length <= 1, `the elements of bag rows ${rowsKept.join(', ')} are kept aside`);
+
+  await node('MenuPanel/Buttons/PacketButton').click();
+  await node(bag).locator(':scope > .node').first().waitFor({ state: 'visible' });
+  const look = await settled();
+  assert.ok(look.rows.length > 0 && look.atTop);
+  // (The row chosen meanwhile is the far one.)
+  for (const r of look.rows) {
+    assert.deepEqual({ ...r, chosen: null }, { ...seen.get(r.name), chosen: null }, `row ${r.name} shows its own texts and pictures again`);
+  }
+  await review(page, 'lists-bag-again');
 });
