@@ -971,6 +971,7 @@ const tavrinPage = () => {
   // place unseen, so that the browser styles and lays it out in frames before the message goes in.
   // Then the page, in one step (commit): what changed is drawn, what shows goes in and what hides
   // goes out. The pieces of a big message (those of one seq) go in as one.
+
   // What the message being applied has still to do on the page: one record, used again by each
   // message (a fight sends dozens a second).
   const pending = { kinds: new Map(), moved: new Set(), gone: [], sounds: [], staged: [], scene: null, many: false, framed: false, seq: 0 };
