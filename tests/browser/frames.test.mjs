@@ -1,25 +1,20 @@
 // Every frame the browser draws shows a screen the game sent: the one before a message or the one
-// after it, never half of one. A player with a full bag loads, goes to the town, opens the bag and
-// an item's pop, goes back, fights and leaves the fight, while the page records at every animation frame which
+// after it, never half of one. A new player loads and goes from the language panel to the town,
+// the adventure and back; a player with a full bag loads, opens the bag and an item's pop, goes
+// back, fights and leaves the fight. Meanwhile the page records at every animation frame which
 // panels of the canvas are shown and the menu bar's title. The same page reads the game's own
 // messages beside the page (a copy of the event stream) into a model of those two things, and each
 // recorded frame must be the model's screen after one of the game's frames (its messages of one
 // seq), in their order.
 //
 // TH_GAME_BIN: the game binary; TH_LOOK_SAVE: the tool that fills a data folder's bag.
-import { test, before, after } from 'node:test';
+import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { startGameAndBrowser } from './harness.mjs';
 
 let run, page;
-before(async () => {
-  run = await startGameAndBrowser(['--seed', '3', '--language', 'en'], 'th-frames-', (dir) => {
-    execFileSync(process.env.TH_LOOK_SAVE, [dir, 'en', '300'], { stdio: 'ignore' });
-  });
-  ({ page } = run);
-});
-after(async () => { await run?.stop(); });
+afterEach(async () => { await run?.stop(); run = null; });
 
 // Runs in the page before its own script.
 const recorder = () => {
@@ -113,45 +108,28 @@ const recorder = () => {
 
 const node = (path) => page.locator('.root > ' + path.split('/').map((n) => `[data-name="${n}"]`).join(' > '));
 
-test('every drawn frame is a screen the game sent, from loading through the bag to a fight', async () => {
+const settle = () => page.waitForTimeout(1500);
+// Presses each object and waits for its panel to show.
+async function visit(steps) {
+  for (const [press, shows] of steps) {
+    await node(press).click();
+    await node(shows).waitFor({ state: 'visible', timeout: 10000 });
+    await settle();
+  }
+}
+
+// Starts the game (on a folder `prepare` fills), loads the page at a slow phone's pace, at which a
+// message takes many frames to apply, plays `play` and checks every frame recorded meanwhile.
+async function everyFrameWhole(prepare, play) {
+  run = await startGameAndBrowser(['--seed', '3', '--language', 'en'], 'th-frames-', prepare);
+  ({ page } = run);
   await page.addInitScript(recorder);
-  // A slow phone's pace, at which a message takes many frames to apply.
   await (await page.context().newCDPSession(page)).send('Emulation.setCPUThrottlingRate', { rate: 4 });
   await page.goto(run.url);
   await node('MenuPanel').waitFor({ state: 'visible', timeout: 20000 });
   await node('LoadingPanel').waitFor({ state: 'detached', timeout: 20000 });
-  const settle = () => page.waitForTimeout(1500);
   await settle();
-  for (const [press, shows] of [
-    ['MenuPanel/Buttons/MainButton', 'MainPanel'],
-    ['MenuPanel/Buttons/PacketButton', 'PacketPanel'],
-  ]) {
-    await node(press).click();
-    await node(shows).waitFor({ state: 'visible', timeout: 10000 });
-    await settle();
-  }
-  // An item's pop over its backdrop, closed by Escape.
-  await node('PacketPanel/EquipmentScrollView/Viewport/Content').locator(':scope > .item').first().click();
-  const pop = page.locator('.root > .pos-pop:not([hidden])').last();
-  await pop.waitFor({ state: 'visible', timeout: 10000 });
-  await settle();
-  await page.keyboard.press('Escape');
-  await pop.waitFor({ state: 'hidden', timeout: 10000 });
-  await settle();
-  for (const [press, shows] of [
-    ['MenuPanel/Buttons/MainButton', 'MainPanel'],
-    ['MainPanel/AdventureButton', 'AdventurePanel'],
-  ]) {
-    await node(press).click();
-    await node(shows).waitFor({ state: 'visible', timeout: 10000 });
-    await settle();
-  }
-  await node('AdventurePanel/AdventureScrollView/Viewport/Content/1').locator(':scope > [data-name="0"]').click();
-  await node('FightPanel').waitFor({ state: 'visible', timeout: 10000 });
-  await settle();
-  await node('FightPanel/ExitButton').click();
-  await node('FightPanel').waitFor({ state: 'hidden', timeout: 10000 });
-  await settle();
+  await play();
 
   const { frames, screens } = await page.evaluate(() => window.__frames);
   // The screens after each of the game's frames: after the last message of each seq.
@@ -170,4 +148,34 @@ test('every drawn frame is a screen the game sent, from loading through the bag 
   }
   assert.ok(frames.length > 6, 'frames were recorded: ' + frames.map((f) => f.screen).join('\n'));
   assert.deepEqual(wrong, [], 'frames showing half a message');
+}
+
+test('every drawn frame of a new game is a screen the game sent, from the language panel to the town', async () => {
+  await everyFrameWhole(null, () => visit([
+    ['MenuPanel/Buttons/MainButton', 'MainPanel'],
+    ['MainPanel/AdventureButton', 'AdventurePanel'],
+    ['MenuPanel/Buttons/MainButton', 'MainPanel'],
+  ]));
+});
+
+test('every drawn frame is a screen the game sent, through a full bag and a fight', async () => {
+  const fill = (dir) => execFileSync(process.env.TH_LOOK_SAVE, [dir, 'en', '300'], { stdio: 'ignore' });
+  await everyFrameWhole(fill, async () => {
+    await visit([['MenuPanel/Buttons/MainButton', 'MainPanel'], ['MenuPanel/Buttons/PacketButton', 'PacketPanel']]);
+    // An item's pop over its backdrop, closed by Escape.
+    await node('PacketPanel/EquipmentScrollView/Viewport/Content').locator(':scope > .item').first().click();
+    const pop = page.locator('.root > .pos-pop:not([hidden])').last();
+    await pop.waitFor({ state: 'visible', timeout: 10000 });
+    await settle();
+    await page.keyboard.press('Escape');
+    await pop.waitFor({ state: 'hidden', timeout: 10000 });
+    await settle();
+    await visit([['MenuPanel/Buttons/MainButton', 'MainPanel'], ['MainPanel/AdventureButton', 'AdventurePanel']]);
+    await node('AdventurePanel/AdventureScrollView/Viewport/Content/1').locator(':scope > [data-name="0"]').click();
+    await node('FightPanel').waitFor({ state: 'visible', timeout: 10000 });
+    await settle();
+    await node('FightPanel/ExitButton').click();
+    await node('FightPanel').waitFor({ state: 'hidden', timeout: 10000 });
+    await settle();
+  });
 });
