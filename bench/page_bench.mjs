@@ -111,12 +111,12 @@ async function slowPhone(browser) {
   return { context, page, cdp };
 }
 
+// An expression's value in the page, by plain evaluation (no script of the test tool's).
+const ask = async (cdp, expression) => (await cdp.send('Runtime.evaluate', { expression, returnByValue: true })).result.value;
 // Whether the fight's exit is shown, asked once a second by plain evaluation, on the game's page
 // and on the floor alike: a locator's wait would poll the page many times a second through the
 // test tool's own script, work of the bench's that the floor would not pay. The floor is asked
 // the same, and waits on whatever it answers.
-// An expression's value in the page, by plain evaluation (no script of the test tool's).
-const ask = async (cdp, expression) => (await cdp.send('Runtime.evaluate', { expression, returnByValue: true })).result.value;
 const EXIT_SHOWN = `!!document.querySelector('.root > [data-name="FightPanel"] > [data-name="ExitButton"]:not([hidden])')`;
 async function exitWithin(page, cdp, ms, stopWhenShown = true) {
   for (const until = Date.now() + ms; ;) {
